@@ -129,6 +129,7 @@ private:
     // Shows a check's message and focuses its field, putting back its last good text.
     void Report(const CLWCDefinitionLogic::SCheck &check, bool undo);
     void Focus(int id);
+    void PutBackTyped(CLWCDefinitionLogic::EField field);
     bool Ask(const char *message);
     // A message box over the dialog. Without a window manager nothing keeps a modeless dialog
     // above the frame once the box has gone, so it is raised again.
@@ -145,6 +146,8 @@ private:
     CLWCDefinition *m_owner;
     bool m_updating = false;
     std::string m_lastGood[kFieldCount];
+    // The text each number field took last, shown again when a typed text is refused.
+    std::string m_typed[kFieldCount];
     // The zone text last refused, until the zone edit is typed in again.
     std::string m_refusedZone;
 };
@@ -339,6 +342,7 @@ void CLWCDefinition::CWindow::ShowFields(int except) {
             if (kFieldIds[i] != except)
                 Edit(kFieldIds[i])->ChangeValue(ToWx(value));
             m_lastGood[i] = FromWx(Edit(kFieldIds[i])->GetValue());
+            m_typed[i] = m_lastGood[i];
         }
         static_cast<wxRadioButton *>(FindWindow(utm ? IDC_UTM : IDC_LATLONG))->SetValue(true);
         static_cast<wxRadioButton *>(FindWindow(t ? IDC_TWO_POINT : IDC_ONE_POINT))->SetValue(true);
@@ -364,6 +368,14 @@ void CLWCDefinition::CWindow::ShowFields(int except) {
 void CLWCDefinition::CWindow::ReleasePicks() {
     for (int id : std::initializer_list<int>{IDC_PICK_1, IDC_PICK_2})
         static_cast<wxToggleButton *>(FindWindow(id))->SetValue(false);
+}
+
+void CLWCDefinition::CWindow::PutBackTyped(CLWCDefinitionLogic::EField field) {
+    wxTextCtrl *edit = Edit(kFieldIds[field]);
+    m_updating = true;
+    edit->ChangeValue(ToWx(m_typed[field]));
+    edit->SetInsertionPointEnd();
+    m_updating = false;
 }
 
 void CLWCDefinition::CWindow::Focus(int id) {
@@ -417,20 +429,17 @@ void CLWCDefinition::CWindow::OnText(wxCommandEvent &event) {
     CLWCDefinitionLogic &logic = m_owner->m_logic;
     wxTextCtrl *edit = Edit(event.GetId());
     const bool heading = field == CLWCDefinitionLogic::FIELD_HEADING;
-    const SNumericEditCheck check = CheckNumericText(FromWx(edit->GetValue()), !heading,
-                                                     heading ? 0 : -1, heading ? 360 : -1, 0);
-    if (check.changed) {
-        m_updating = true;
-        edit->ChangeValue(ToWx(check.text));
-        if (check.selectAll)
-            edit->SelectAll();
-        else
-            edit->SetInsertionPoint(static_cast<long>(check.caret));
-        m_updating = false;
+    const CLWCDefinitionLogic::STypedField typed =
+        CLWCDefinitionLogic::ReadTypedField(field, FromWx(edit->GetValue()), false);
+    if (typed.action == CLWCDefinitionLogic::TYPED_REFUSE) {
+        PutBackTyped(field);
+        Message(typed.message, ORQ::MB_OK | ORQ::MB_ICONWARNING);
+        return;
     }
-    if (!check.message.empty())
-        Message(check.message, ORQ::MB_OK | ORQ::MB_ICONWARNING);
-    const double value = std::atof(FromWx(edit->GetValue()).c_str());
+    if (typed.action == CLWCDefinitionLogic::TYPED_WAIT)
+        return;
+    m_typed[field] = FromWx(edit->GetValue());
+    const double value = typed.value;
     if (heading) {
         logic.SetHeading(value);
         ShowFields(event.GetId());
@@ -450,10 +459,21 @@ void CLWCDefinition::CWindow::OnKillFocus(wxFocusEvent &event) {
     event.Skip();
     const int id = event.GetId();
     const CLWCDefinitionLogic::EField field = FieldOf(id);
-    if (!m_owner || field == CLWCDefinitionLogic::FIELD_NONE ||
-        field == CLWCDefinitionLogic::FIELD_HEADING)
+    if (!m_owner || field == CLWCDefinitionLogic::FIELD_NONE)
         return;
     CLWCDefinitionLogic &logic = m_owner->m_logic;
+    if (field != CLWCDefinitionLogic::FIELD_ZONE && !m_updating) {
+        // A field left empty (or with a sign alone) shows the number it took last.
+        const CLWCDefinitionLogic::STypedField typed =
+            CLWCDefinitionLogic::ReadTypedField(field, FromWx(Edit(id)->GetValue()), true);
+        if (typed.action == CLWCDefinitionLogic::TYPED_REFUSE) {
+            PutBackTyped(field);
+            Message(typed.message, ORQ::MB_OK | ORQ::MB_ICONWARNING);
+            return;
+        }
+    }
+    if (field == CLWCDefinitionLogic::FIELD_HEADING)
+        return;
     if (field == CLWCDefinitionLogic::FIELD_ZONE) {
         const std::string text = FromWx(Edit(id)->GetValue());
         // The message of a refused zone moves the focus away and back; that focus loss is not

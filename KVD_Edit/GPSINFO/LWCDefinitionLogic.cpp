@@ -5,6 +5,7 @@
 #include "KVD_Edit/app/shell/Helpers.h"
 #include "KVD_Edit/planview/PlanRenderer.h"
 #include "orq_utils/Measure.h"
+#include "orq_utils/SurveyRange.h"
 
 #include <cmath>
 #include <cstdio>
@@ -71,6 +72,39 @@ const char *const CLWCDefinitionLogic::kAdjustMessage =
 const char *const CLWCDefinitionLogic::kFitMessage =
     "The two reference points are too close together to define the relationship.\nPlease "
     "enter reference points further apart.";
+
+CLWCDefinitionLogic::STypedField
+CLWCDefinitionLogic::ReadTypedField(EField field, const std::string &text, bool leaving) {
+    const bool heading = field == FIELD_HEADING;
+    STypedField typed;
+    bool digit = false, point = false;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c >= '0' && c <= '9') {
+            digit = true;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else if (!(c == '-' && i == 0 && !heading)) {
+            typed.action = TYPED_REFUSE;
+            typed.message = ORQ::kNotANumberMessage;
+            return typed;
+        }
+    }
+    if (!digit) {
+        typed.action = leaving ? TYPED_REFUSE : TYPED_WAIT;
+        if (leaving)
+            typed.message = ORQ::kNotANumberMessage;
+        return typed;
+    }
+    typed.value = ParseDoubleC(text);
+    const bool inRange =
+        heading ? typed.value >= 0 && typed.value <= 360 : ORQ::InSurveyRange(typed.value);
+    if (!inRange) {
+        typed.action = TYPED_REFUSE;
+        typed.message = heading ? kHeadingMessage : ORQ::kSurveyRangeMessage;
+    }
+    return typed;
+}
 
 CLWCDefinitionLogic::CLWCDefinitionLogic(const SLocalWorldDef &definition, bool hasGPSData)
     : m_working(definition), m_previewed(definition), m_hasGPSData(hasGPSData),
@@ -488,7 +522,10 @@ bool CLWCDefinitionLogic::AdjustPointsToZone(const AskAdjust &ask) {
 
 CLWCDefinitionLogic::SCheck CLWCDefinitionLogic::ChangeZone(const std::string &text,
                                                             const AskAdjust &ask) {
-    const int zone = std::atoi(text.c_str());
+    // Digits alone: "1e300" is no zone 1, and thirty digits no zone at all.
+    const bool digits = !text.empty() && text.size() <= 2 &&
+                        text.find_first_not_of("0123456789") == std::string::npos;
+    const int zone = digits ? std::atoi(text.c_str()) : 0;
     if (zone < 1 || zone > 60)
         return {false, kZoneMessage, FIELD_ZONE};
     SLocalWorldDef &w = m_working;

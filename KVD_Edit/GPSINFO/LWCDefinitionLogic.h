@@ -30,6 +30,7 @@ public:
     };
     static constexpr const char *kDuplicateMessage = "Duplicate entry, cannot be the same";
     static constexpr const char *kZoneMessage = "Invalid Zone #, must be between 1 & 60";
+    static constexpr const char *kHeadingMessage = "Valid values are 0 to 360";
     static const char *const kUTMMessage;
     static const char *const kLatLongMessage;
     static const char *const kAdjustMessage;
@@ -44,6 +45,19 @@ public:
     // Asked when the reference points cannot be carried into another zone: true (OK) relabels
     // them, false (Cancel) refuses the change.
     using AskAdjust = std::function<bool(const char *message)>;
+
+    // What the dialog does with the text of a number field (not the zone) as it is typed: take
+    // its value, wait (an empty field, a sign or a point alone, on the way to a number), or
+    // refuse it with a message and show the text it took last. Leaving the field refuses what
+    // would otherwise wait. A number is digits with one '.' and a leading '-' (not in the
+    // heading); the heading lies from 0 to 360, every other field within the survey range.
+    enum ETypedAction { TYPED_TAKE, TYPED_WAIT, TYPED_REFUSE };
+    struct STypedField {
+        ETypedAction action = TYPED_TAKE;
+        double value = 0.0;
+        std::string message;
+    };
+    static STypedField ReadTypedField(EField field, const std::string &text, bool leaving);
 
     CLWCDefinitionLogic(const SLocalWorldDef &definition, bool hasGPSData);
 

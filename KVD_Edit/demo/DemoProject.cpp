@@ -69,7 +69,8 @@ public:
         return true;
     }
     bool RunImportDialog(int setsSupported, ImportLineType &record, int) override {
-        return ImportDlgLogic::Accept(setsSupported, m_pass->input, record);
+        ImportDlgLogic::SDialogInput input = m_pass->input;
+        return ImportDlgLogic::Accept(setsSupported, input, record);
     }
     void ClearGps() override { m_gps.Clear(); }
 

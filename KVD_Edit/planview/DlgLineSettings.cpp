@@ -141,6 +141,7 @@ DlgLineSettings::DlgLineSettings(wxWindow *parent, const SLineDisplayTable &tabl
     Bind(wxEVT_BUTTON, &DlgLineSettings::OnPreview, this, IDC_LS_PREVIEW_BUTTON);
     Bind(wxEVT_BUTTON, &DlgLineSettings::OnDefaults, this, IDC_LS_DEFAULTS);
     m_sizeEdit->Bind(wxEVT_TEXT, &DlgLineSettings::OnSizeText, this);
+    Bind(wxEVT_BUTTON, &DlgLineSettings::OnOk, this, wxID_OK);
     UpdateControls();
 }
 
@@ -370,18 +371,28 @@ void DlgLineSettings::OnSizeText(wxCommandEvent &event) {
     if (m_updating)
         return;
     KVD_LOG_CALL();
-    // The shared check corrects the field (and names the range) first; the size is taken from
-    // what the field holds then.
-    const bool corrected =
-        !ValidateNumericEdit(m_sizeEdit, false, kMinMarkerSize, kMaxMarkerSize, 0);
-    const SMarkerSizeEdit edit = m_logic.SetMarkerSizeText(FromWx(m_sizeEdit->GetValue()));
-    if (corrected && !m_sizeEdit->IsEmpty()) {
+    TakeSizeText(false);
+}
+
+bool DlgLineSettings::TakeSizeText(bool leaving) {
+    const SMarkerSizeEdit edit = m_logic.SetMarkerSizeText(FromWx(m_sizeEdit->GetValue()), leaving);
+    if (edit.check.changed) {
         m_updating = true;
         m_sizeSpin->SetPos(edit.size);
+        m_sizeEdit->ChangeValue(ToWx(edit.check.text));
         m_sizeEdit->SetSelection(-1, -1);
         m_updating = false;
     }
+    if (!edit.check.message.empty())
+        ORQ::ShowMessage(edit.check.message, ORQ::MB_OK | ORQ::MB_ICONWARNING);
     RedrawPreview();
+    return edit.check.valid;
+}
+
+void DlgLineSettings::OnOk(wxCommandEvent &event) {
+    // A size field left empty is refused before the dialog closes.
+    if (TakeSizeText(true))
+        event.Skip();
 }
 
 IGridDocument *DlgLineSettings::FrameDocument() const {

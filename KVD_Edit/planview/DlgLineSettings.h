@@ -58,6 +58,10 @@ private:
     void OnPicker(wxCommandEvent &event);
     void OnColourButton(wxCommandEvent &event);
     void OnSizeText(wxCommandEvent &event);
+    // Takes the size field's text (refused: the stored size shown again, with its message);
+    // true when the field holds a size.
+    bool TakeSizeText(bool leaving);
+    void OnOk(wxCommandEvent &event);
     void OnPreview(wxCommandEvent &event);
     void OnDefaults(wxCommandEvent &event);
 

@@ -1,5 +1,7 @@
 #include "KVD_Edit/planview/LineSettingsLogic.h"
 
+#include "orq_utils/SurveyRange.h"
+
 #include <algorithm>
 #include <cstdlib>
 
@@ -77,16 +79,35 @@ void LineSettingsLogic::SetMarkerColour(uint32_t colour) {
         m_table.Entry[m_current].MarkerColour = colour;
 }
 
-SMarkerSizeEdit LineSettingsLogic::SetMarkerSizeText(const std::string &text) {
+SMarkerSizeEdit LineSettingsLogic::SetMarkerSizeText(const std::string &text, bool leaving) {
     SMarkerSizeEdit result;
-    result.check = CheckNumericText(text, false, kMinMarkerSize, kMaxMarkerSize, 0);
     SLineDisplayEntry &entry = m_table.Entry[m_current];
-    // What the field holds after the check; nothing in it is no new size.
-    const std::string &shown = result.check.changed ? result.check.text : text;
-    if (Editable() && !shown.empty() && shown != ".") {
-        const int size = static_cast<int>(std::strtod(shown.c_str(), nullptr));
-        entry.MarkerSize = std::clamp(size, kMinMarkerSize, kMaxMarkerSize);
+    result.size = entry.MarkerSize;
+    result.check.text = text;
+    bool digit = false, point = false, number = true;
+    for (char c : text) {
+        if (c >= '0' && c <= '9')
+            digit = true;
+        else if (c == '.' && !point)
+            point = true;
+        else
+            number = false;
     }
+    const double value = number && digit ? std::strtod(text.c_str(), nullptr) : 0.0;
+    const bool inRange = value >= kMinMarkerSize && value < kMaxMarkerSize + 1;
+    if (number && !digit && !leaving)
+        return result; // on the way to a number
+    if (!number || !digit || !inRange) {
+        // Refused: the field shows the stored size again, selected for the next try.
+        result.check.valid = false;
+        result.check.changed = true;
+        result.check.selectAll = true;
+        result.check.text = std::to_string(entry.MarkerSize);
+        result.check.message = number && digit ? kMarkerSizeRange : ORQ::kNotANumberMessage;
+        return result;
+    }
+    if (Editable())
+        entry.MarkerSize = static_cast<int>(value);
     result.size = entry.MarkerSize;
     return result;
 }

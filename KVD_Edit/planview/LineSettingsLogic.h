@@ -41,6 +41,7 @@ constexpr int LINE_SETTINGS_HINT = 0;
 // The marker edge the dialog allows, in pixels.
 constexpr int kMinMarkerSize = MIN_MARKER_SIZE;
 constexpr int kMaxMarkerSize = MAX_MARKER_SIZE;
+constexpr const char *kMarkerSizeRange = "Valid values are 1 to 20";
 
 // The labels of the four layer check boxes, in kind order.
 const char *LineSettingsKindLabel(int kind);
@@ -85,9 +86,11 @@ public:
     void SetMarkerStyle(int style);
     void SetLineColour(uint32_t colour);
     void SetMarkerColour(uint32_t colour);
-    // Checks the size edit's text (digits only, 1 to 20) and stores the size it stands for. An
-    // empty field, or one whose text is cut to nothing, keeps the size stored before.
-    SMarkerSizeEdit SetMarkerSizeText(const std::string &text);
+    // Checks the size edit's text (digits, the fraction dropped, 1 to 20) and stores the size
+    // it stands for. Any other text, or a size outside the range, is refused with its message
+    // and the field shows the stored size again; an empty field keeps the stored size while it
+    // is typed in, and is refused when the field is left (leaving).
+    SMarkerSizeEdit SetMarkerSizeText(const std::string &text, bool leaving = false);
 
     // "Defaults": the whole table takes its defaults; the current entry stays.
     void Defaults();

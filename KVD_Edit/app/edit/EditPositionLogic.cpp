@@ -3,6 +3,15 @@
 #include "KVD_Edit/app/edit/EditText.h"
 #include "KVD_Edit/app/shell/Helpers.h"
 
+namespace {
+
+// A position as the fields take it: a number within the survey range.
+bool IsPositionText(const std::string &text) {
+    return CEditSetupLogic::IsNumberText(text) && ORQ::InSurveyRange(ParseDoubleC(text));
+}
+
+} // namespace
+
 double &CEditPositionLogic::Value(int field) {
     SGridInfo &work = *m_data->workRow;
     switch (field) {
@@ -48,10 +57,11 @@ SFieldCheck CEditPositionLogic::ValidateFields(const std::string (&texts)[PF_COU
     int field = m_data->FirstEntered(kOrder);
     if (field < 0)
         field = PF_YMAX;
-    if (texts[field] == m_shown[field] || CEditSetupLogic::IsNumberText(texts[field]))
+    if (texts[field] == m_shown[field] || IsPositionText(texts[field]))
         return check;
     check.valid = false;
-    check.message = EditText::kInvalidNumber;
+    check.message = CEditSetupLogic::IsNumberText(texts[field]) ? ORQ::kSurveyRangeMessage
+                                                                : EditText::kInvalidNumber;
     check.resetText = Display(field);
     m_invalidEntry = true;
     return check;
@@ -60,8 +70,7 @@ SFieldCheck CEditPositionLogic::ValidateFields(const std::string (&texts)[PF_COU
 bool CEditPositionLogic::UpdateValues(const std::string (&texts)[PF_COUNT]) {
     bool taken = false;
     for (int field : {PF_XMIN, PF_XMAX, PF_YMAX, PF_YMIN}) {
-        if (!FieldEnabled(field) || texts[field] == m_shown[field] ||
-            !CEditSetupLogic::IsNumberText(texts[field]))
+        if (!FieldEnabled(field) || texts[field] == m_shown[field] || !IsPositionText(texts[field]))
             continue;
         const double v = ParseDoubleC(texts[field]);
         if (RoundToDecimals(v, 6) == RoundToDecimals(ParseDoubleC(m_shown[field]), 6))

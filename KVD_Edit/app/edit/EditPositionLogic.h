@@ -31,8 +31,9 @@ public:
     // The user changed a field's text: it becomes the entered field. True when the value
     // differs from the work row's (the dialog then shows its hint and enables "Preview").
     bool OnTextChanged(int field, const std::string &text);
-    // Checks the entered field (the first flagged, in the order Xmin, Xmax, Ymin, else Ymax).
-    // An invalid text comes back in resetText, and the invalid-entry flag is set.
+    // Checks the entered field (the first flagged, in the order Xmin, Xmax, Ymin, else Ymax):
+    // a number within the survey range. An invalid text comes back in resetText, and the
+    // invalid-entry flag is set.
     SFieldCheck ValidateFields(const std::string (&texts)[PF_COUNT]);
     // Takes the fields whose values differ from what the page wrote into them; true when one
     // was taken. Sets the mode's move-as-group and keep-length values.

@@ -152,6 +152,9 @@ SFieldCheck CEditSetupLogic::Check(int tab, const std::string &text) const {
     if (!IsNumberText(text)) {
         check.valid = false;
         check.message = EditText::kInvalidNumber;
+    } else if (!ORQ::InSurveyRange(ParseDoubleC(text))) {
+        check.valid = false;
+        check.message = ORQ::kSurveyRangeMessage;
     } else if ((tab == TAB_STEP || tab == TAB_LENGTH) && ParseDoubleC(text) <= 0) {
         // Zero and a negative value are refused alike; the message says which was given.
         const bool zero = ParseDoubleC(text) == 0;

@@ -69,8 +69,8 @@ public:
     // shows its hint and enables "Preview").
     bool OnTextChanged(int tab, const std::string &text);
 
-    // Checks a field tab's text: a number (digits, one '.', a leading '-', at least one digit);
-    // a step or length above 0; a line name that is not empty.
+    // Checks a field tab's text: a number (digits, one '.', a leading '-', at least one digit)
+    // within the survey range; a step or length above 0; a line name that is not empty.
     SFieldCheck Check(int tab, const std::string &text) const;
     // Takes a field tab's text into the edit data when it differs from what was shown.
     void UpdateValues(int tab, const std::string &text);

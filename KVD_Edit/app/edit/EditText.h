@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orq_utils/SurveyRange.h"
+
 // Texts of the editing dialog and its pages.
 namespace EditText {
 
@@ -7,8 +9,7 @@ constexpr const char *kCaption = "Editing";
 constexpr const char *kTabNames[] = {"Name",   "Orientation", "Position",
                                      "Length", "Step Size",   "Line Spacing"};
 
-constexpr const char *kInvalidNumber =
-    "Invalid character encountered.\nNumerical value expected.\nResetting value.";
+constexpr const char *kInvalidNumber = ORQ::kNotANumberMessage;
 constexpr const char *kStepZero = "Step size cannot be 0. resetting";
 constexpr const char *kStepNegative = "Step size must be greater than 0. resetting";
 constexpr const char *kLengthZero = "Length cannot be 0. resetting";

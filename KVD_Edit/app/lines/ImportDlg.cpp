@@ -135,8 +135,15 @@ void ImportDlg::OnBnClickedOk(wxCommandEvent &) {
     input.offsetXText = FromWx(m_offsetX->GetValue());
     input.offsetYText = FromWx(m_offsetY->GetValue());
     input.addGps = m_addGps;
-    if (ImportDlgLogic::Accept(m_setsSupported, input, *m_params))
+    if (ImportDlgLogic::Accept(m_setsSupported, input, *m_params)) {
         EndModal(wxID_OK);
+        return;
+    }
+    // A refused number shows the value it had again.
+    if (m_params->spacing != -1)
+        m_spacing->ChangeValue(ToWx(input.spacingText));
+    m_offsetX->ChangeValue(ToWx(input.offsetXText));
+    m_offsetY->ChangeValue(ToWx(input.offsetYText));
 }
 
 void ImportDlg::OnBnClickedXtype(wxCommandEvent &) {

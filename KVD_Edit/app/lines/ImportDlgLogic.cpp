@@ -3,17 +3,23 @@
 #include "KVD_Edit/app/shell/Helpers.h"
 #include "orq_utils/MessageSink.h"
 #include "orq_utils/Str.h"
-
-#include <cmath>
+#include "orq_utils/SurveyRange.h"
 
 namespace ImportDlgLogic {
 
 namespace {
 
-// A number typed into the dialog; text that is no finite number reads as 0.
-double TypedNumber(const std::string &text) {
-    const double value = ParseDoubleC(text);
-    return std::isfinite(value) ? value : 0.0;
+// Reads a number field; a text that is no number, or a number beyond the survey range, is
+// refused with its message and the field shows shownBefore again. True when value was read.
+bool ReadField(std::string &text, const std::string &shownBefore, double &value) {
+    const ORQ::ETypedNumber read = ORQ::ReadSurveyNumber(text, value);
+    if (read == ORQ::TYPED_NUMBER)
+        return true;
+    ORQ::ShowMessage(read == ORQ::TYPED_OUT_OF_RANGE ? ORQ::kSurveyRangeMessage
+                                                     : ORQ::kNotANumberMessage,
+                     ORQ::MB_OK | ORQ::MB_ICONWARNING);
+    text = shownBefore;
+    return false;
 }
 
 } // namespace
@@ -61,7 +67,7 @@ std::string OffsetText(double offset) {
     return FormatC("%.3f", offset);
 }
 
-bool Accept(int setsSupported, const SDialogInput &input, ImportLineType &record) {
+bool Accept(int setsSupported, SDialogInput &input, ImportLineType &record) {
     if (input.selectedType == ImportLineType::kNone) {
         ORQ::ShowMessage(kNoLineType);
         return false;
@@ -79,14 +85,21 @@ bool Accept(int setsSupported, const SDialogInput &input, ImportLineType &record
         ORQ::ShowMessage(kNoGridName);
         return false;
     }
+    // The numbers are all read before any is taken: a refused one leaves the record as it was.
+    double spacing = record.spacing, offsetX = 0, offsetY = 0;
+    if (record.spacing != -1 && !ReadField(input.spacingText, SpacingText(record.spacing), spacing))
+        return false;
+    if (!ReadField(input.offsetXText, OffsetText(record.offsetX), offsetX) ||
+        !ReadField(input.offsetYText, OffsetText(record.offsetY), offsetY))
+        return false;
     if (record.spacing != -1) {
-        record.spacing = TypedNumber(input.spacingText);
+        record.spacing = spacing;
         if (record.spacing == 0 &&
             ORQ::ShowMessage(kNoSpacing, ORQ::MB_YESNO | ORQ::MB_ICONQUESTION) != ORQ::IDYES)
             return false;
     }
-    record.offsetX = TypedNumber(input.offsetXText);
-    record.offsetY = TypedNumber(input.offsetYText);
+    record.offsetX = offsetX;
+    record.offsetY = offsetY;
     record.addGps = input.addGps;
     return true;
 }

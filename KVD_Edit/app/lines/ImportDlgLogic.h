@@ -45,7 +45,10 @@ struct SDialogInput {
 };
 
 // The checks of OK: shows the refusal or asks the no-spacing question through the message
-// sink and writes the record's fields as they pass. True when the dialog may close with OK.
-bool Accept(int setsSupported, const SDialogInput &input, ImportLineType &record);
+// sink and writes the record's fields as they pass. A spacing or offset that is no number, or
+// lies beyond the survey range, is refused before any number is taken: its text in input
+// becomes the record's value again, for the dialog to show. True when the dialog may close
+// with OK.
+bool Accept(int setsSupported, SDialogInput &input, ImportLineType &record);
 
 } // namespace ImportDlgLogic

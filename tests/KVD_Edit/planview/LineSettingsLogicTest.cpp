@@ -1,5 +1,7 @@
 #include "KVD_Edit/planview/LineSettingsLogic.h"
 
+#include "orq_utils/SurveyRange.h"
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,8 +124,8 @@ TEST(LineSettingsLogic, EditsTheCurrentEntry) {
     EXPECT_EQ(1, logic.GetCurrentEntry()) << "Defaults keeps the entry being edited";
 }
 
-// The marker-size field: sizes outside 1 to 20 are corrected with the range message; an empty
-// field, or one whose text the check cuts to nothing, keeps the size stored before.
+// The marker-size field: a size outside 1 to 20, or a text that is no size, is refused with its
+// message and the field shows the stored size again; an empty field waits for a number.
 TEST(LineSettingsLogic, ChecksTheMarkerSize) {
     struct Row {
         const char *name;
@@ -134,12 +136,12 @@ TEST(LineSettingsLogic, ChecksTheMarkerSize) {
     };
     const Row rows[] = {
         {"in range", "12", 12, "12", ""},
-        {"too large", "25", 20, "20", "Valid values are 1 to 20"},
-        {"zero", "0", 1, "1", "Valid values are 1 to 20"},
-        {"empty keeps", "", 6, "", ""},
-        {"letter keeps", "x", 6, "", ""},
-        {"letter cut", "7x", 7, "7", ""},
-        {"sign refused", "-3", 6, "", ""},
+        {"too large", "25", 6, "6", kMarkerSizeRange},
+        {"zero", "0", 6, "6", kMarkerSizeRange},
+        {"empty waits", "", 6, "", ""},
+        {"letter", "x", 6, "6", ORQ::kNotANumberMessage},
+        {"letter after a digit", "7x", 6, "6", ORQ::kNotANumberMessage},
+        {"sign", "-3", 6, "6", ORQ::kNotANumberMessage},
         {"fraction dropped", "3.4", 3, "3.4", ""},
     };
     for (const Row &row : rows) {

@@ -42,18 +42,18 @@ TEST(ImportDialogLogic, OkChecksInOrder) {
 
     sink.Clear();
     in.gridText = "g";
-    in.spacingText = "abc";
+    in.spacingText = "0";
+    in.offsetXText = "1.5";
+    in.offsetYText = "-2";
     sink.Answer(ORQ::IDNO);
     EXPECT_FALSE(Accept(1, in, record));
     EXPECT_EQ(sink.AllTexts(), kNoSpacing);
     sink.Answer(ORQ::IDYES);
-    in.offsetXText = "1.5";
-    in.offsetYText = "inf";
     in.addGps = false;
     EXPECT_TRUE(Accept(1, in, record));
     EXPECT_EQ(record.spacing, 0);
     EXPECT_EQ(record.offsetX, 1.5);
-    EXPECT_EQ(record.offsetY, 0);
+    EXPECT_EQ(record.offsetY, -2);
     EXPECT_FALSE(record.addGps);
 
     sink.Clear();

@@ -6,6 +6,7 @@
 #include "KVD_Edit/app/lines/LineImporter.h"
 #include "KVD_Edit/app/shell/CommandIds.h"
 #include "KVD_Edit/platform/WxText.h"
+#include "orq_utils/SurveyRange.h"
 #include "tests/KVD_Edit/app/lines/ImportTestSupport.h"
 #include "tests/support/OutsideXml.h"
 #include "tests/support/gui/DialogTest.h"
@@ -157,6 +158,50 @@ TEST(LineImportGui, ImportDialogOverUtf8NamedFilesShowsTheAccentedNames) {
     EXPECT_EQ(ListColumn(rows, 1), sorted);
     EXPECT_EQ(ListColumn(rows, 9), std::vector<std::string>(3, "No"));
     CloseProject(again);
+}
+
+// An offset of 1e300 typed into the dialog is refused with the range message: the dialog stays
+// with the offset it had, and Cancel then imports nothing.
+TEST(LineImportGui, AnOffsetBeyondTheRangeIsRefusedAndNothingImported) {
+    if (!RealInputAvailable())
+        GTEST_SKIP() << "the display offers no XTest";
+    App();
+    Sink().Clear();
+    kvdtest::TempDir dir;
+    const std::string path = dir.File("site.kvd");
+    const std::string project =
+        "<?xml version='1.0'?>\n<ORQ_KVD version=\"1.1.0\"><Data "
+        "version=\"1.2.0\"><CreatedBy name=\"KVD_Edit\" version=\"2.0\" "
+        "DIP=\"X\" date=\"2020-01-02\" time=\"10:11:12\"/></Data></ORQ_KVD>\n";
+    kvdtest::WriteFile(path, project);
+    ASSERT_TRUE(kvdtest::WriteRadarLine(dir.File("LINE1"), importtest::SmallLine()));
+
+    SOpenProject opened = OpenProject(path);
+    CChildFrame *frame = FrameOf(opened);
+    ASSERT_NE(frame, nullptr);
+    std::string offsetShown;
+    CChosenFilesHost host(*frame, {dir.File("LINE1.dt1")}, [&](ImportDlg &dialog) {
+        ASSERT_TRUE(FocusWindow(&dialog)) << "the import dialog never became active";
+        TypeInto(Control<wxComboBox>(dialog, ImportDlg::IDC_GRIDNAME), "site a");
+        TypeInto(Control<wxTextCtrl>(dialog, ImportDlg::IDC_OFFSETY), "1e300");
+        wxWindow *ok = dialog.FindWindow(wxID_OK);
+        ASSERT_NE(ok, nullptr);
+        RealClick(ok, wxPoint(ok->GetSize().x / 2, ok->GetSize().y / 2));
+        WaitFor([] { return !Sink().Messages().empty(); });
+        PumpEvents(100);
+        EXPECT_TRUE(dialog.IsShown()) << "the refused offset closed the dialog";
+        offsetShown = Control<wxTextCtrl>(dialog, ImportDlg::IDC_OFFSETY)->GetValue().utf8_string();
+    });
+    SImportMemory memory;
+    CLineImporter importer(frame->GetKvdFilePtr(), frame->GetProjectPath());
+    EXPECT_FALSE(importer.Import(host, memory));
+    ASSERT_EQ(1u, Sink().Messages().size()) << Sink().AllTexts();
+    EXPECT_EQ(ORQ::kSurveyRangeMessage, Sink().Messages()[0].text);
+    EXPECT_EQ("0.000", offsetShown) << "the field shows the offset it had";
+    std::string xml;
+    frame->GetKvdFilePtr()->GetFileHnd()->Serialize(xml);
+    EXPECT_EQ(std::string::npos, xml.find("<Line")) << "nothing was imported";
+    CloseProject(opened);
 }
 
 } // namespace

@@ -38,6 +38,7 @@ public:
         in.selectedType = ImportLineType::kXLines;
         in.gridText = grid;
         in.spacingText = "1";
+        in.offsetXText = in.offsetYText = "0";
         return ImportDlgLogic::Accept(sets, in, record);
     }
 };
