@@ -5,6 +5,7 @@
 #include "KVD3/VersionRecord.h"
 #include "Tamsel/LinePath.h"
 #include "Tamsel/Tamsel.h"
+#include "orq_utils/SurveyRange.h"
 
 #include <algorithm>
 #include <cstring>
@@ -96,8 +97,13 @@ bool EqualNoCase(const CStr &a, const char *b) {
 CKvdDataBlock_V110::CDataFile::SPosition ReadPosition(CKVDXmlFile *file, CUnitReader &units,
                                                       CStr &errors) {
     CKvdDataBlock_V110::CDataFile::SPosition pos;
-    pos.X = kvdnum::Double(Attr(file, "X"));
-    pos.Y = kvdnum::Double(Attr(file, "Y"));
+    const CStr x = Attr(file, "X");
+    const CStr y = Attr(file, "Y");
+    pos.X = kvdnum::Double(x);
+    pos.Y = kvdnum::Double(y);
+    double value = 0.0;
+    pos.inRange =
+        ReadSurveyNumber(x, value) == TYPED_NUMBER && ReadSurveyNumber(y, value) == TYPED_NUMBER;
     const CStr z = Attr(file, "Z");
     pos.Z = z.find("NA") != std::string::npos ? 0.0 : kvdnum::Double(z);
     pos.normalized_file_pos = kvdnum::Double(Attr(file, "normalized_file_pos"));
@@ -544,6 +550,7 @@ void CKvdDataBlock_V110::PopulateLine(CLine &line) const {
     line.m_XMin = line.m_YMin = line.m_XMax = line.m_YMax = 0.0;
     line.m_TotalPositions = 0.0;
     line.m_EditFlag = 'N';
+    line.m_Placed = true;
 
     // Files in visiting order: extension list by list, place by place; empty places skipped.
     std::vector<const CDataFile *> files;
@@ -576,6 +583,7 @@ void CKvdDataBlock_V110::PopulateLine(CLine &line) const {
             line.m_XMax = std::max(line.m_XMax, p.X);
             line.m_YMin = std::min(line.m_YMin, p.Y);
             line.m_YMax = std::max(line.m_YMax, p.Y);
+            line.m_Placed = line.m_Placed && p.inRange;
         }
     }
     line.m_LineType = !xVaries ? LT_YLINE : !yVaries ? LT_XLINE : LT_NONE;

@@ -41,6 +41,9 @@ public:
             double Z = 0.0;
             double normalized_file_pos = 0.0; // fraction of the way along the file, 0 to 1
             EUnitType units = UNIT_FT;        // metres (1) or feet (5)
+            // X and Y as written are numbers within the survey range (ORQ::kSurveyLimit); a
+            // line with a position that is not is placed nowhere.
+            bool inRange = true;
         };
         struct SFidComment {
             CStr text;
@@ -149,6 +152,7 @@ public:
         double m_YMax = 0.0;
         double m_TotalPositions = 0.0;
         char m_EditFlag = 'N'; // 'Y' more than 2 positions, 'R' runs backwards, else 'N'
+        bool m_Placed = true;  // every position of its files lies within the survey range
         std::vector<SLinearRef> m_LinearRefs; // ascending by odometer distance
         std::vector<std::unique_ptr<CExtension>> m_Extensions;
         std::unique_ptr<CReferenceConverter> m_pConverter; // null without "LinearRef"

@@ -174,6 +174,7 @@ void CKvdDataBlockInterface_V110::FillLineInfo(const SWalkLine &w, SLineInfo *ou
     out->yMax = line.m_YMax;
     out->numPositions = line.m_TotalPositions;
     out->editFlag = line.m_EditFlag;
+    out->placed = line.m_Placed;
     out->lineIndex = w.index;
     out->setIndex = w.set;
 }

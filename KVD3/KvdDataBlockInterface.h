@@ -54,6 +54,9 @@ public:
         char editFlag = 'N';       // 'Y', 'N' or 'R'
         int32_t lineIndex = 0;     // position in the list walked (within its set)
         int32_t setIndex = -2;     // -2 outside any set
+        // False when a position of the line's files is not a number within the survey range
+        // (ORQ::kSurveyLimit): the line has no place to be drawn at.
+        bool placed = true;
     };
 
     struct SLineSetInfo {

@@ -26,7 +26,7 @@ bool BuildLinesSource(CLinesSource &out, const ORQ::CKvdDataBlockInterface_V110 
         SLineSource &line = out[static_cast<size_t>(i)];
         // The address the selection list uses; a line the walk cannot name keeps the walk's own
         // address, which the list resolves the same way.
-        ORQ::CKvdDataBlockInterface::SLineInfo info;
+        ORQ::CKvdDataBlockInterface::SLineInfo info; // placed unless it says otherwise
         if (query->GetLineInfo(&info, i, LT_ANY, set, kWalkMode) == 1) {
             line.set = info.setIndex;
             line.line = info.lineIndex;
@@ -35,6 +35,13 @@ bool BuildLinesSource(CLinesSource &out, const ORQ::CKvdDataBlockInterface_V110 
             line.set = set;
             line.line = i;
             line.lineType = LT_NONE;
+        }
+        // A line with a position beyond the survey range (or no number at all) has no place: it
+        // keeps its address, but no file, no direction and no extent.
+        if (!info.placed) {
+            line.lineType = LT_NONE;
+            line.files.clear();
+            continue;
         }
         const int fileCount = std::max(query->GetFileCount(i, set, LT_ANY, kWalkMode), 0);
         line.files.resize(static_cast<size_t>(fileCount));

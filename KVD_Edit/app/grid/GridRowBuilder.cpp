@@ -682,7 +682,11 @@ CGridRowBuilder::SResult CGridRowBuilder::Build(const SInput &input, IGridLoadHo
     std::set<std::string> lineFolders;
     const int lineCount = dbi->GetNumLines(-1, LT_ANY);
     result.headers.reserve(static_cast<size_t>(std::max(lineCount, 0)));
+    std::string unplaced;
     for (int i = 0; i < lineCount; ++i) {
+        ORQ::CKvdDataBlockInterface::SLineInfo line;
+        if (dbi->GetLineInfo(&line, i, LT_ANY, -1, kByType) == 1 && !line.placed)
+            unplaced += (unplaced.empty() ? "" : ", ") + line.name;
         const int fileCount = dbi->GetFileCount(i, -1, LT_ANY, kByType);
         for (int j = 0; j < fileCount; ++j) {
             BusyTick();
@@ -710,5 +714,8 @@ CGridRowBuilder::SResult CGridRowBuilder::Build(const SInput &input, IGridLoadHo
         ORQ::TidyReplacementFolder(finder.Listing(folder), ORQ::kLineFileExtensions);
     if (ORQ::FileReplacementsBegun() != result.filesWrittenAtRead)
         result.headers.clear();
+    // First in the list, so that the cut of a long list never drops these names.
+    if (!unplaced.empty())
+        result.errors = kUnplacedLines + unplaced + "\n" + result.errors;
     return result;
 }

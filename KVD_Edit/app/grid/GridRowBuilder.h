@@ -139,6 +139,9 @@ public:
     static constexpr const char *kErrorIntro =
         "The following errors have occured while attempting to load the KVD\n(creating a new "
         "KVD file and importing data lines manually may fix problem):\n";
+    // Followed by the names of the lines, separated by ", ".
+    static constexpr const char *kUnplacedLines =
+        "Lines not drawn, a position is no number from -100000000 to 100000000: ";
     static constexpr const char *kGpsQuestion =
         "GPS Information is available for loaded data.\nImport available GPS information?";
 

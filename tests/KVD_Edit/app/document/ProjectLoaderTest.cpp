@@ -1,5 +1,6 @@
 #include "KVD_Edit/app/document/ProjectLoader.h"
 #include "KVD3/KVDXmlFile.h"
+#include "KVD3/KvdDataBlockInterface.h"
 #include "KVD_Edit/app/document/KvdGprDataFiles.h"
 #include "KVD_Edit/app/document/MapperSettings.h"
 #include "KVD_Edit/app/shell/INIAccess.h"
@@ -91,4 +92,33 @@ TEST(ProjectLoader, OpenReadsSettingsAndReportsFailures) {
     ASSERT_TRUE(CProjectLoader::Open(holder, settings, dir.File("p.kvd"), true));
     EXPECT_EQ(settings.LocalWorld.EnableGPS, 3);
     EXPECT_TRUE(sink.Messages().empty()) << sink.AllTexts();
+}
+
+// The fuzz target's reproducer, each line with a position no survey has ("1e300", "nan", "abc",
+// "-inf", thirty digits): it opens with no line placed, and saves, and saves again once reopened,
+// the texts the file held.
+TEST(ProjectLoader, PositionsBeyondTheRangeOpenAndSaveAsHeld) {
+    kvdtest::CaptureSink sink;
+    kvdtest::TempDir dir;
+    const std::string path = dir.File("project.kvd");
+    kvdtest::WriteFile(
+        path, kvdtest::ReadFile(KVD_TEST_DATA_DIR "/fuzz/project-positions-beyond-range.kvd"));
+    CKvdGprDataFiles holder;
+    CMapperSettings settings;
+    ASSERT_TRUE(CProjectLoader::Open(holder, settings, path, false)) << sink.AllTexts();
+    const ORQ::CKvdDataBlockInterface_V110 *block = holder.GetDataBlockInterface();
+    ASSERT_EQ(4, block->GetNumLines(-1, LT_ANY));
+    for (int i = 0; i < 4; ++i) {
+        ORQ::CKvdDataBlockInterface::SLineInfo line;
+        ASSERT_EQ(1, block->GetLineInfo(&line, i, LT_ANY, -1, 1));
+        EXPECT_FALSE(line.placed) << line.name;
+    }
+    ASSERT_EQ(0, holder.SaveKvdXmlFile(dir.File("first.kvd").c_str()));
+    const std::string first = kvdtest::ReadFile(dir.File("first.kvd"));
+    for (const char *held : {"Y=\"1e300\"", "X=\"nan\"", "X=\"abc\"", "X=\"-inf\""})
+        EXPECT_NE(std::string::npos, first.find(held)) << held << " is written back";
+    CKvdGprDataFiles reloaded;
+    ASSERT_EQ(1, reloaded.LoadKvdXmlFile(dir.File("first.kvd").c_str()));
+    ASSERT_EQ(0, reloaded.SaveKvdXmlFile(dir.File("second.kvd").c_str()));
+    EXPECT_EQ(first, kvdtest::ReadFile(dir.File("second.kvd")));
 }
