@@ -1,5 +1,7 @@
 #include "KVD_Edit/planview/KvdGprLines.h"
 
+#include "KVD_Edit/planview/Clip.h"
+
 #include <algorithm>
 #include <climits>
 #include <cmath>
@@ -15,6 +17,116 @@ bool Degenerate(double a, double b) {
 POINT ToLogical(double x, double y, ORQ::EUnitType unit, const ORQ::SMeasure &scale) {
     return ORQ::ConvertMeasureUnits(ORQ::S2DMeasure(x, y, unit), scale);
 }
+
+// Logical coordinates are ints. A far point rounded on its own would stop at the int range on
+// one axis only and turn its line, which could then cross the view: the lines are cut in
+// doubles to this box, far beyond any view, before they become ints.
+constexpr double kLogicalLimit = 1073741824.0; // 2^30
+const SDRect kLogicalBox{-kLogicalLimit, -kLogicalLimit, kLogicalLimit, kLogicalLimit};
+
+SDPoint ToLogicalD(const SLinePosition &pos, const ORQ::SMeasure &scale) {
+    const ORQ::S2DMeasure m =
+        ORQ::ConvertMeasureUnits(ORQ::S2DMeasure(pos.x, pos.y, pos.units), scale.unit);
+    return SDPoint{m.x * scale.value, m.y * scale.value};
+}
+
+POINT Rounded(const SDPoint &p) {
+    return PlanRect::Pt(ORQ::RoundToDevice(p.x), ORQ::RoundToDevice(p.y));
+}
+
+bool Same(const SDPoint &a, const SDPoint &b) {
+    return a.x == b.x && a.y == b.y;
+}
+
+// The stored position at the cut point c of the segment from a to b (logical la to lb).
+SLinePosition Between(const SLinePosition &a, const SLinePosition &b, const SDPoint &la,
+                      const SDPoint &lb, const SDPoint &c) {
+    const double dx = lb.x - la.x, dy = lb.y - la.y;
+    const double t =
+        std::fabs(dx) >= std::fabs(dy) ? (dx != 0 ? (c.x - la.x) / dx : 0) : (c.y - la.y) / dy;
+    SLinePosition p = a;
+    p.x = a.x + (b.x - a.x) * t;
+    p.y = a.y + (b.y - a.y) * t;
+    p.z = a.z + (b.z - a.z) * t;
+    p.normalized_file_pos =
+        a.normalized_file_pos + (b.normalized_file_pos - a.normalized_file_pos) * t;
+    return p;
+}
+
+// Where a point on the box's edge lies along its outline, counter-clockwise from the corner
+// (-L, -L): 0 to 8L.
+double AlongOutline(const SDPoint &p) {
+    const double l = kLogicalLimit;
+    if (p.y == -l)
+        return p.x + l;
+    if (p.x == l)
+        return 2 * l + (p.y + l);
+    if (p.y == l)
+        return 4 * l + (l - p.x);
+    return 6 * l + (l - p.y);
+}
+
+// The corners passed going counter-clockwise along the box's outline from a to b.
+std::vector<SDPoint> CornersBetween(const SDPoint &a, const SDPoint &b) {
+    const double l = kLogicalLimit;
+    const SDPoint corners[4] = {{l, -l}, {l, l}, {-l, l}, {-l, -l}};
+    const double from = AlongOutline(a);
+    double to = AlongOutline(b);
+    if (to < from)
+        to += 8 * l;
+    std::vector<SDPoint> passed;
+    for (int k = 1; k <= 8; ++k) {
+        const double at = 2 * l * k; // corner k % 4 - 1 of the first and second round
+        if (at > from && at < to)
+            passed.push_back(corners[(k - 1) % 4]);
+    }
+    return passed;
+}
+
+} // namespace
+
+void CKvdGprLines::CutToLogicalBox(const std::vector<SLinePosition> &positions,
+                                   const ORQ::SMeasure &scale, std::vector<SLinePosition> &cut,
+                                   std::vector<POINT> &points) {
+    cut.clear();
+    points.clear();
+    std::vector<SDPoint> logical;
+    bool inside = true;
+    for (const SLinePosition &pos : positions) {
+        logical.push_back(ToLogicalD(pos, scale));
+        inside = inside && std::isfinite(logical.back().x) && std::isfinite(logical.back().y) &&
+                 PointInBox(logical.back(), kLogicalBox);
+    }
+    if (inside) {
+        cut = positions;
+        for (const SDPoint &p : logical)
+            points.push_back(Rounded(p));
+        return;
+    }
+    // Pieces inside the box, joined along its outline where the line left it and came back.
+    SDPoint last{};
+    for (size_t k = 1; k < logical.size(); ++k) {
+        SDPoint a = logical[k - 1], b = logical[k];
+        if (!ClipSegment(a, b, kLogicalBox))
+            continue;
+        const SLinePosition &pa = positions[k - 1], &pb = positions[k];
+        if (!points.empty() && !Same(last, a)) {
+            for (const SDPoint &corner : CornersBetween(last, a)) {
+                cut.push_back(cut.back());
+                points.push_back(Rounded(corner));
+            }
+        }
+        if (points.empty() || !Same(last, a)) {
+            cut.push_back(Between(pa, pb, logical[k - 1], logical[k], a));
+            points.push_back(Rounded(a));
+        }
+        cut.push_back(Between(pa, pb, logical[k - 1], logical[k], b));
+        points.push_back(Rounded(b));
+        last = b;
+    }
+}
+
+namespace {
 
 const COLORREF kWhite = RGB(255, 255, 255);
 const COLORREF kNavy = RGB(0, 0, 128);
@@ -72,6 +184,8 @@ void CKvdGprLines::GetLinesData(SLinesData &data, const CLinesSource &source, OR
     data.Clear();
     data.scale = scale;
     int first = 0;
+    std::vector<SLinePosition> cutPositions;
+    std::vector<POINT> cutPoints;
     for (size_t i = 0; i < source.size(); ++i) {
         const SLineSource &line = source[i];
         RECT rect = PlanRect::Make(0, 0, 0, 0);
@@ -86,8 +200,9 @@ void CKvdGprLines::GetLinesData(SLinesData &data, const CLinesSource &source, OR
             address.set = line.set;
             address.line = line.line;
             address.file = static_cast<int>(j);
-            for (const SLinePosition &pos : file.positions) {
-                POINT p = ToLogical(pos.x, pos.y, pos.units, scale);
+            CutToLogicalBox(file.positions, scale, cutPositions, cutPoints);
+            for (size_t k = 0; k < cutPoints.size(); ++k) {
+                const POINT p = cutPoints[k];
                 if (firstPoint) {
                     rect = PlanRect::Make(p.x, p.y, p.x, p.y);
                     firstPoint = false;
@@ -98,7 +213,7 @@ void CKvdGprLines::GetLinesData(SLinesData &data, const CLinesSource &source, OR
                     rect.bottom = std::min(rect.bottom, p.y);
                 }
                 data.addresses.push_back(address);
-                data.positions.push_back(pos);
+                data.positions.push_back(cutPositions[k]);
                 data.polylines.points.push_back(p);
             }
             // A fiducial sits at its odometer distance along the line, on the line's last

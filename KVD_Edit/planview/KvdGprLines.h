@@ -104,6 +104,12 @@ public:
     // lines along Y.
     void GetLinesData(SLinesData &data, const CLinesSource &source, ORQ::SMeasure scale,
                       int markSize, int lineKind) const;
+    // The logical points of a file's positions, cut in doubles to a box far beyond any view
+    // that the int range holds: the parts outside it are left out, the pieces inside joined
+    // along its outline. cut gets the position of each point (interpolated at the cuts).
+    static void CutToLogicalBox(const std::vector<SLinePosition> &positions,
+                                const ORQ::SMeasure &scale, std::vector<SLinePosition> &cut,
+                                std::vector<POINT> &points);
     // Rebuilds the object's own geometry, fills deviceCopy when given and draws. Returns 0
     // without a source. A caller that numbers the contents of its source (sourceVersion not 0,
     // a new number whenever the source is read again) keeps the geometry of the last draw

@@ -319,3 +319,43 @@ TEST(LineGeometrySeparation, AverageSeparationAndTraceSpacing) {
     src[0].files[0].traces = 0;
     EXPECT_DOUBLE_EQ(CKvdGprLines::GetTraceSpacing(src, 0, 0, ORQ::UNIT_M), 0);
 }
+
+// Lines whose ends lie 100,000 km away, drawn at several zooms of a 1000 x 1000 pixel view:
+// those passing below the view draw nothing, those through its middle cross it there, however
+// far beyond the range of logical coordinates their ends lie.
+TEST(LineGeometryDrawing, FarLinesAreCutBeforeTheyBecomeWholeNumbers) {
+    const double far = 1e8;
+    for (double scale : {1.0, 100.0, 1e3, 1e4}) { // pixels per metre
+        const double view = 1000 / scale;         // metres across the view
+        const double mid = view / 2;
+        for (double slope : {0.0, 0.05, 0.3, -0.3, 1.0, -1.5}) {
+            SCOPED_TRACE("scale " + std::to_string(scale) + ", slope " + std::to_string(slope));
+            // One view height below the view, and through its middle.
+            const double below = -view;
+            CLinesSource src = {
+                Line(0, 0, {{mid - far, below - slope * far}, {mid + far, below + slope * far}}),
+                Line(1, 0,
+                     {{mid - far, mid - slope * far}, {mid, mid}, {mid + far, mid + slope * far}}),
+            };
+            CRecordingDC dc;
+            YUp(dc);
+            CKvdGprLines lines;
+            lines.SetLineStyle(RGB(0, 0, 255), nullptr, nullptr);
+            CLinesSource first = {src[0]};
+            lines.DrawLines(&first, &dc, ORQ::SMeasure(scale, ORQ::UNIT_M), nullptr, nullptr, 2);
+            EXPECT_TRUE(dc.strokes.empty())
+                << "the line below the view drew " << dc.strokes.size() << " strokes";
+            dc.Clear();
+            CLinesSource second = {src[1]};
+            lines.DrawLines(&second, &dc, ORQ::SMeasure(scale, ORQ::UNIT_M), nullptr, nullptr, 2);
+            double nearest = 1e9;
+            for (const auto &stroke : dc.strokes)
+                for (size_t k = 1; k < stroke.points.size(); ++k)
+                    nearest = std::min(nearest,
+                                       ORQ::DistanceToLine(500, 500, stroke.points[k - 1].x,
+                                                           stroke.points[k - 1].y,
+                                                           stroke.points[k].x, stroke.points[k].y));
+            EXPECT_LE(nearest, 1.5) << "the line through the middle misses it";
+        }
+    }
+}
