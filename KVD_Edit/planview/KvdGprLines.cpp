@@ -14,19 +14,14 @@ bool Degenerate(double a, double b) {
     return std::fabs(a - b) <= 1e-5 * std::max(std::fabs(a), std::fabs(b));
 }
 
-POINT ToLogical(double x, double y, ORQ::EUnitType unit, const ORQ::SMeasure &scale) {
-    return ORQ::ConvertMeasureUnits(ORQ::S2DMeasure(x, y, unit), scale);
-}
-
 // Logical coordinates are ints. A far point rounded on its own would stop at the int range on
 // one axis only and turn its line, which could then cross the view: the lines are cut in
 // doubles to this box, far beyond any view, before they become ints.
 constexpr double kLogicalLimit = 1073741824.0; // 2^30
 const SDRect kLogicalBox{-kLogicalLimit, -kLogicalLimit, kLogicalLimit, kLogicalLimit};
 
-SDPoint ToLogicalD(const SLinePosition &pos, const ORQ::SMeasure &scale) {
-    const ORQ::S2DMeasure m =
-        ORQ::ConvertMeasureUnits(ORQ::S2DMeasure(pos.x, pos.y, pos.units), scale.unit);
+SDPoint ToLogicalD(double x, double y, ORQ::EUnitType unit, const ORQ::SMeasure &scale) {
+    const ORQ::S2DMeasure m = ORQ::ConvertMeasureUnits(ORQ::S2DMeasure(x, y, unit), scale.unit);
     return SDPoint{m.x * scale.value, m.y * scale.value};
 }
 
@@ -93,7 +88,7 @@ void CKvdGprLines::CutToLogicalBox(const std::vector<SLinePosition> &positions,
     std::vector<SDPoint> logical;
     bool inside = true;
     for (const SLinePosition &pos : positions) {
-        logical.push_back(ToLogicalD(pos, scale));
+        logical.push_back(ToLogicalD(pos.x, pos.y, pos.units, scale));
         inside = inside && std::isfinite(logical.back().x) && std::isfinite(logical.back().y) &&
                  PointInBox(logical.back(), kLogicalBox);
     }
@@ -231,8 +226,13 @@ void CKvdGprLines::GetLinesData(SLinesData &data, const CLinesSource &source, OR
                     y = fid.ododist;
                     x = ORQ::CMeasure::ConvertTo(last.x, last.units, ORQ::UNIT_M);
                 }
+                // A mark beyond the box lies far outside any view: its box would not fit
+                // the int range.
+                const SDPoint at = ToLogicalD(x, y, ORQ::UNIT_M, scale);
+                if (!PointInBox(at, kLogicalBox))
+                    continue;
                 auto mark = std::make_unique<FidPos>();
-                mark->pos = ToLogical(x, y, ORQ::UNIT_M, scale);
+                mark->pos = Rounded(at);
                 mark->text = fid.text;
                 data.fids.push_back(std::move(mark));
             }

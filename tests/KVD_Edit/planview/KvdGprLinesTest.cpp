@@ -321,33 +321,29 @@ TEST(LineGeometrySeparation, AverageSeparationAndTraceSpacing) {
 }
 
 // Lines whose ends lie 100,000 km away, drawn at several zooms of a 1000 x 1000 pixel view:
-// those passing below the view draw nothing, those through its middle cross it there, however
-// far beyond the range of logical coordinates their ends lie.
+// one passing below the view (with a fiducial mark above the view's middle, on its far end's
+// line across) draws nothing, one through the view's middle crosses it there.
 TEST(LineGeometryDrawing, FarLinesAreCutBeforeTheyBecomeWholeNumbers) {
     const double far = 1e8;
     for (double scale : {1.0, 100.0, 1e3, 1e4}) { // pixels per metre
-        const double view = 1000 / scale;         // metres across the view
-        const double mid = view / 2;
+        const double mid = 500 / scale, below = -1000 / scale;
         for (double slope : {0.0, 0.05, 0.3, -0.3, 1.0, -1.5}) {
             SCOPED_TRACE("scale " + std::to_string(scale) + ", slope " + std::to_string(slope));
-            // One view height below the view, and through its middle.
-            const double below = -view;
-            CLinesSource src = {
-                Line(0, 0, {{mid - far, below - slope * far}, {mid + far, below + slope * far}}),
+            CLinesSource away = {
+                Line(0, 2, {{mid - far, below - slope * far}, {mid + far, below + slope * far}})};
+            away[0].files[0].fiducials = {{"far", mid}};
+            CLinesSource through = {
                 Line(1, 0,
-                     {{mid - far, mid - slope * far}, {mid, mid}, {mid + far, mid + slope * far}}),
-            };
+                     {{mid - far, mid - slope * far}, {mid, mid}, {mid + far, mid + slope * far}})};
             CRecordingDC dc;
             YUp(dc);
             CKvdGprLines lines;
-            lines.SetLineStyle(RGB(0, 0, 255), nullptr, nullptr);
-            CLinesSource first = {src[0]};
-            lines.DrawLines(&first, &dc, ORQ::SMeasure(scale, ORQ::UNIT_M), nullptr, nullptr, 2);
-            EXPECT_TRUE(dc.strokes.empty())
-                << "the line below the view drew " << dc.strokes.size() << " strokes";
+            lines.SetFidDisplay(true, false, nullptr);
+            lines.DrawLines(&away, &dc, ORQ::SMeasure(scale, ORQ::UNIT_M), nullptr, nullptr, 2);
+            EXPECT_TRUE(dc.strokes.empty() && dc.fills.empty())
+                << dc.strokes.size() << " strokes, " << dc.fills.size() << " fills";
             dc.Clear();
-            CLinesSource second = {src[1]};
-            lines.DrawLines(&second, &dc, ORQ::SMeasure(scale, ORQ::UNIT_M), nullptr, nullptr, 2);
+            lines.DrawLines(&through, &dc, ORQ::SMeasure(scale, ORQ::UNIT_M), nullptr, nullptr, 2);
             double nearest = 1e9;
             for (const auto &stroke : dc.strokes)
                 for (size_t k = 1; k < stroke.points.size(); ++k)
