@@ -1,6 +1,8 @@
 #include "KVD_Edit/app/edit/EditEngine.h"
 
 #include "KVD3/KvdDataBlock.h"
+#include "orq_utils/MessageSink.h"
+#include "orq_utils/SurveyRange.h"
 
 #include <algorithm>
 #include <functional>
@@ -202,7 +204,47 @@ std::vector<CEditEngine::SSelected> CEditEngine::Selected(const IEditRows &rows,
     return out;
 }
 
+namespace {
+
+// The rows of a dry run: read from the grid, written nowhere, each write checked against the
+// survey range.
+class CRangeCheck : public IEditRows {
+public:
+    explicit CRangeCheck(const IEditRows &rows) : m_rows(rows) {}
+    int GetNumRows() const override { return m_rows.GetNumRows(); }
+    bool IsRowSelected(int row) const override { return m_rows.IsRowSelected(row); }
+    void GetGridInfoRow(SGridInfo &out, int row) const override { m_rows.GetGridInfoRow(out, row); }
+    bool ModifyRow(const SGridInfo &row, int) override {
+        for (double v : {row.xMin, row.xMax, row.yMin, row.yMax})
+            beyond = beyond || !ORQ::InSurveyRange(v);
+        return true;
+    }
+    bool beyond = false;
+
+private:
+    const IEditRows &m_rows;
+};
+
+} // namespace
+
 CEditEngine::SApplyResult CEditEngine::Apply(IEditRows &rows) {
+    // An edit that would take a line beyond the survey range (a group moved or a line
+    // lengthened or re-spaced past it) writes nothing, after one message.
+    const SEditData data = m_data;
+    const SGridInfo work = m_work, reference = m_reference;
+    CRangeCheck check(rows);
+    ApplyTo(check);
+    m_data = data;
+    m_work = work;
+    m_reference = reference;
+    if (check.beyond) {
+        ORQ::ShowMessage(ORQ::kSurveyRangeMessage, ORQ::MB_OK | ORQ::MB_ICONWARNING);
+        return SApplyResult();
+    }
+    return ApplyTo(rows);
+}
+
+CEditEngine::SApplyResult CEditEngine::ApplyTo(IEditRows &rows) {
     SApplyResult result;
     // Interchange: the lines at the k-th lowest distinct position go to the k-th highest, so
     // lines that share a position stay together and the set of positions stays the same.

@@ -48,7 +48,8 @@ public:
         int refused = 0; // rows the write-back refused
     };
     // Carries out the request on the selected rows: interchange when asked, else re-spacing when
-    // asked, else the per-row update. The requests are left for the caller to clear.
+    // asked, else the per-row update. The requests are left for the caller to clear. A request
+    // that would take a line beyond the survey range writes no row (after its message).
     SApplyResult Apply(IEditRows &rows);
 
     // The spacing of lines at these positions: (highest - lowest) / (distinct positions - 1),
@@ -62,6 +63,7 @@ private:
     };
     // The new position across the grid for a rank among the distinct positions.
     using PlaceFn = std::function<double(const std::vector<double> &, size_t)>;
+    SApplyResult ApplyTo(IEditRows &rows);
     std::vector<SSelected> Selected(const IEditRows &rows, int orientation) const;
     void PlaceAcross(IEditRows &rows, int orientation, const PlaceFn &place, SApplyResult &result);
     static void Write(IEditRows &rows, const SSelected &line, SApplyResult &result);

@@ -1,5 +1,6 @@
 #include "KVD_Edit/app/edit/EditEngine.h"
 
+#include "orq_utils/SurveyRange.h"
 #include "tests/KVD_Edit/app/edit/EditProject.h"
 
 #include <gtest/gtest.h>
@@ -250,6 +251,27 @@ TEST(EditEngine, RowsOfOneTraceGetNoNegativeStep) {
     // The one-trace row does not change what the other rows were asked for.
     EXPECT_DOUBLE_EQ(p.Row("X1")->xMax, 4);
     EXPECT_DOUBLE_EQ(p.Row("X1")->step, 0.2);
+}
+
+} // namespace
+
+namespace {
+
+// A group moved, or a line lengthened, past the survey range writes nothing, after one message.
+TEST(EditEngine, EditsPastTheSurveyRangeWriteNothing) {
+    CEditProject p(Layout({XLine("X0", 10, 5, 55), XLine("X1", 20, 5, 55)}));
+    ASSERT_TRUE(p.Loaded());
+    const std::string xml = p.Xml();
+    p.Select({"X0", "X1"});
+    for (const auto &edit : std::vector<std::function<void(SGridInfo &)>>{
+             [](SGridInfo &w) { w.yMin = 99999995; }, [](SGridInfo &w) { w.length = 1e8; }}) {
+        ASSERT_TRUE(p.Engine().Gather(p, 1000));
+        edit(p.Engine().WorkRow());
+        CaptureSink sink;
+        EXPECT_EQ(0, p.Apply().written);
+        EXPECT_EQ(ORQ::kSurveyRangeMessage, sink.AllTexts());
+        EXPECT_EQ(xml, p.Xml());
+    }
 }
 
 } // namespace
