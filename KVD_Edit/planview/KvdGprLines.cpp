@@ -16,8 +16,10 @@ bool Degenerate(double a, double b) {
 
 // Logical coordinates are ints. A far point rounded on its own would stop at the int range on
 // one axis only and turn its line, which could then cross the view: the lines are cut in
-// doubles to this box, far beyond any view, before they become ints.
-constexpr double kLogicalLimit = 1073741824.0; // 2^30
+// doubles to this box before they become ints. The view itself lies anywhere in the int range
+// (the map's edges stop at it), so the box takes all of it but a margin for what is drawn
+// around a point (mark squares, arrow heads, the lines' boxes).
+constexpr double kLogicalLimit = 2147483648.0 - 1048576.0; // 2^31 - 2^20
 const SDRect kLogicalBox{-kLogicalLimit, -kLogicalLimit, kLogicalLimit, kLogicalLimit};
 
 SDPoint ToLogicalD(double x, double y, ORQ::EUnitType unit, const ORQ::SMeasure &scale) {

@@ -320,38 +320,45 @@ TEST(LineGeometrySeparation, AverageSeparationAndTraceSpacing) {
     EXPECT_DOUBLE_EQ(CKvdGprLines::GetTraceSpacing(src, 0, 0, ORQ::UNIT_M), 0);
 }
 
-// Lines whose ends lie 100,000 km away, drawn at several zooms of a 1000 x 1000 pixel view:
-// one passing below the view (with a fiducial mark above the view's middle, on its far end's
-// line across) draws nothing, one through the view's middle crosses it there.
+// Lines whose ends lie 100,000 km away, drawn at several zooms of a 1000 x 1000 pixel view at
+// the origin and near the end of the int range: one passing below the view (with a fiducial
+// mark above the view's middle, on its far end's line across) draws nothing, one through the
+// view's middle crosses it there.
 TEST(LineGeometryDrawing, FarLinesAreCutBeforeTheyBecomeWholeNumbers) {
     const double far = 1e8;
-    for (double scale : {1.0, 100.0, 1e3, 1e4}) { // pixels per metre
-        const double mid = 500 / scale, below = -1000 / scale;
-        for (double slope : {0.0, 0.05, 0.3, -0.3, 1.0, -1.5}) {
-            SCOPED_TRACE("scale " + std::to_string(scale) + ", slope " + std::to_string(slope));
-            CLinesSource away = {
-                Line(0, 2, {{mid - far, below - slope * far}, {mid + far, below + slope * far}})};
-            away[0].files[0].fiducials = {{"far", mid}};
-            CLinesSource through = {
-                Line(1, 0,
-                     {{mid - far, mid - slope * far}, {mid, mid}, {mid + far, mid + slope * far}})};
-            CRecordingDC dc;
-            YUp(dc);
-            CKvdGprLines lines;
-            lines.SetFidDisplay(true, false, nullptr);
-            lines.DrawLines(&away, &dc, ORQ::SMeasure(scale, ORQ::UNIT_M), nullptr, nullptr, 2);
-            EXPECT_TRUE(dc.strokes.empty() && dc.fills.empty())
-                << dc.strokes.size() << " strokes, " << dc.fills.size() << " fills";
-            dc.Clear();
-            lines.DrawLines(&through, &dc, ORQ::SMeasure(scale, ORQ::UNIT_M), nullptr, nullptr, 2);
-            double nearest = 1e9;
-            for (const auto &stroke : dc.strokes)
-                for (size_t k = 1; k < stroke.points.size(); ++k)
-                    nearest = std::min(nearest,
-                                       ORQ::DistanceToLine(500, 500, stroke.points[k - 1].x,
-                                                           stroke.points[k - 1].y,
-                                                           stroke.points[k].x, stroke.points[k].y));
-            EXPECT_LE(nearest, 1.5) << "the line through the middle misses it";
+    for (int origin : {0, 2000000000})
+        for (double scale : {1.0, 100.0, 1e3, 1e4}) { // pixels per metre
+            const double midX = 500 / scale, midY = (origin + 500) / scale;
+            const double below = (origin - 1000) / scale;
+            for (double slope : {0.0, 0.05, 0.3, -0.3, 1.0, -1.5}) {
+                SCOPED_TRACE("origin " + std::to_string(origin) + ", scale " +
+                             std::to_string(scale) + ", slope " + std::to_string(slope));
+                CLinesSource away = {Line(
+                    0, 2, {{midX - far, below - slope * far}, {midX + far, below + slope * far}})};
+                away[0].files[0].fiducials = {{"far", midX}};
+                CLinesSource through = {Line(1, 0,
+                                             {{midX - far, midY - slope * far},
+                                              {midX, midY},
+                                              {midX + far, midY + slope * far}})};
+                CRecordingDC dc;
+                YUp(dc);
+                dc.Mapping().SetWindowOrg(0, origin);
+                CKvdGprLines lines;
+                lines.SetFidDisplay(true, false, nullptr);
+                lines.DrawLines(&away, &dc, ORQ::SMeasure(scale, ORQ::UNIT_M), nullptr, nullptr, 2);
+                EXPECT_TRUE(dc.strokes.empty() && dc.fills.empty())
+                    << dc.strokes.size() << " strokes, " << dc.fills.size() << " fills";
+                dc.Clear();
+                lines.DrawLines(&through, &dc, ORQ::SMeasure(scale, ORQ::UNIT_M), nullptr, nullptr,
+                                2);
+                double nearest = 1e9;
+                for (const auto &stroke : dc.strokes)
+                    for (size_t k = 1; k < stroke.points.size(); ++k)
+                        nearest = std::min(
+                            nearest, ORQ::DistanceToLine(500, 500, stroke.points[k - 1].x,
+                                                         stroke.points[k - 1].y, stroke.points[k].x,
+                                                         stroke.points[k].y));
+                EXPECT_LE(nearest, 1.5) << "the line through the middle misses it";
+            }
         }
-    }
 }
