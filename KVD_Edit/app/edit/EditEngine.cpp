@@ -206,17 +206,22 @@ std::vector<CEditEngine::SSelected> CEditEngine::Selected(const IEditRows &rows,
 
 namespace {
 
-// The rows of a dry run: read from the grid, written nowhere, each write checked against the
-// survey range.
+// The rows of a dry run: read from the grid, written nowhere, each value a write changes
+// checked against the survey range (a line the project file holds beyond it keeps its values
+// through an edit that does not move it, a new name say).
 class CRangeCheck : public IEditRows {
 public:
     explicit CRangeCheck(const IEditRows &rows) : m_rows(rows) {}
     int GetNumRows() const override { return m_rows.GetNumRows(); }
     bool IsRowSelected(int row) const override { return m_rows.IsRowSelected(row); }
     void GetGridInfoRow(SGridInfo &out, int row) const override { m_rows.GetGridInfoRow(out, row); }
-    bool ModifyRow(const SGridInfo &row, int) override {
-        for (double v : {row.xMin, row.xMax, row.yMin, row.yMax})
-            beyond = beyond || !ORQ::InSurveyRange(v);
+    bool ModifyRow(const SGridInfo &row, int index) override {
+        SGridInfo was;
+        m_rows.GetGridInfoRow(was, index);
+        const double now[] = {row.xMin, row.xMax, row.yMin, row.yMax};
+        const double before[] = {was.xMin, was.xMax, was.yMin, was.yMax};
+        for (int i = 0; i < 4; ++i)
+            beyond = beyond || (now[i] != before[i] && !ORQ::InSurveyRange(now[i]));
         return true;
     }
     bool beyond = false;

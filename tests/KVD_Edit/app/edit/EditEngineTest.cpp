@@ -257,9 +257,12 @@ TEST(EditEngine, RowsOfOneTraceGetNoNegativeStep) {
 
 namespace {
 
-// A group moved, or a line lengthened, past the survey range writes nothing, after one message.
+// A group moved, or a line lengthened, past the survey range writes nothing, after one message;
+// a line the file holds beyond it may still be renamed.
 TEST(EditEngine, EditsPastTheSurveyRangeWriteNothing) {
-    CEditProject p(Layout({XLine("X0", 10, 5, 55), XLine("X1", 20, 5, 55)}));
+    kvdtest::GridLineLayout held = XLine("H", 30, 5, 55);
+    held.positions[1].y = 1e300;
+    CEditProject p(Layout({XLine("X0", 10, 5, 55), XLine("X1", 20, 5, 55), held}));
     ASSERT_TRUE(p.Loaded());
     const std::string xml = p.Xml();
     p.Select({"X0", "X1"});
@@ -272,6 +275,11 @@ TEST(EditEngine, EditsPastTheSurveyRangeWriteNothing) {
         EXPECT_EQ(ORQ::kSurveyRangeMessage, sink.AllTexts());
         EXPECT_EQ(xml, p.Xml());
     }
+    p.Select({"H"});
+    ASSERT_TRUE(p.Engine().Gather(p, 1000));
+    p.Engine().WorkRow().lineName = "H2";
+    CaptureSink sink;
+    EXPECT_EQ(1, p.Apply().written) << sink.AllTexts();
 }
 
 } // namespace
