@@ -73,7 +73,7 @@ std::vector<SDPoint> CornersBetween(const SDPoint &a, const SDPoint &b) {
         to += 8 * l;
     std::vector<SDPoint> passed;
     for (int k = 1; k <= 8; ++k) {
-        const double at = 2 * l * k; // corner k % 4 - 1 of the first and second round
+        const double at = 2 * l * k; // the corners lie 2L apart along the outline, twice round
         if (at > from && at < to)
             passed.push_back(corners[(k - 1) % 4]);
     }
