@@ -1,5 +1,6 @@
 // Every field a person types a number into, through the logic its dialog runs.
 
+#include "KVD3/LineOffsetDlg.h"
 #include "KVD_Edit/GPSINFO/LWCDefinitionLogic.h"
 #include "KVD_Edit/app/edit/EditPositionLogic.h"
 #include "KVD_Edit/app/edit/EditSetupLogic.h"
@@ -131,6 +132,12 @@ TEST(TypedNumbers, EveryFieldRefusesWhatIsNoSurveyNumber) {
         {"edit step", [](const std::string &t) { return EditTab(TAB_STEP, t); }},
         {"edit spacing", [](const std::string &t) { return EditTab(TAB_SPACING, t); }},
         {"zone", Zone},
+        {"new file's line offset",
+         [](const std::string &t) {
+             ORQ::CLineOffsetDlg record;
+             ORQ::CStr text(t);
+             return record.DoDataExchange(text, true) == 0 && record.m_LineOffset == 0.1;
+         }},
         {"marker size", MarkerSize},
     };
     const std::string texts[] = {"abc", "", "-", "1e300", "1" + std::string(30, '0'), "nan", "inf"};
