@@ -45,7 +45,8 @@ public:
         if (!m_writer || m_lines->File() != file) {
             m_writer.reset();
             m_lines = std::make_unique<CLineNodes>(file);
-            m_writer = std::make_unique<CRowWriteBack>(file, m_frame.GetProjectPath(), m_lines.get());
+            m_writer =
+                std::make_unique<CRowWriteBack>(file, m_frame.GetProjectPath(), m_lines.get());
         }
         const SGridInfo &stored = *grid->GetRowInfo(index);
         return m_writer->ModifyRow(CRowWriteBack::ValuesOf(row, doc->GetUnits()), stored.gridName,
@@ -71,6 +72,9 @@ public:
     CKvdGprDataFiles *GetDataFiles() override {
         IGridDocument *doc = m_frame.GetGridDocument();
         return doc ? doc->GetDataFiles() : nullptr;
+    }
+    bool EditStaysInRange() override {
+        return m_frame.GetEditEngine().StaysInRange(CFrameEditRows(m_frame));
     }
 
 private:

@@ -1,7 +1,6 @@
 #include "KVD_Edit/app/edit/EditEngine.h"
 
 #include "KVD3/KvdDataBlock.h"
-#include "orq_utils/MessageSink.h"
 #include "orq_utils/SurveyRange.h"
 
 #include <algorithm>
@@ -232,9 +231,7 @@ private:
 
 } // namespace
 
-CEditEngine::SApplyResult CEditEngine::Apply(IEditRows &rows) {
-    // An edit that would take a line beyond the survey range (a group moved or a line
-    // lengthened or re-spaced past it) writes nothing, after one message.
+bool CEditEngine::StaysInRange(const IEditRows &rows) {
     const SEditData data = m_data;
     const SGridInfo work = m_work, reference = m_reference;
     CRangeCheck check(rows);
@@ -242,11 +239,11 @@ CEditEngine::SApplyResult CEditEngine::Apply(IEditRows &rows) {
     m_data = data;
     m_work = work;
     m_reference = reference;
-    if (check.beyond) {
-        ORQ::ShowMessage(ORQ::kSurveyRangeMessage, ORQ::MB_OK | ORQ::MB_ICONWARNING);
-        return SApplyResult();
-    }
-    return ApplyTo(rows);
+    return !check.beyond;
+}
+
+CEditEngine::SApplyResult CEditEngine::Apply(IEditRows &rows) {
+    return StaysInRange(rows) ? ApplyTo(rows) : SApplyResult();
 }
 
 CEditEngine::SApplyResult CEditEngine::ApplyTo(IEditRows &rows) {

@@ -49,8 +49,11 @@ public:
     };
     // Carries out the request on the selected rows: interchange when asked, else re-spacing when
     // asked, else the per-row update. The requests are left for the caller to clear. A request
-    // that would take a line beyond the survey range writes no row (after its message).
+    // that would take a line beyond the survey range writes no row.
     SApplyResult Apply(IEditRows &rows);
+    // Whether the request keeps every value it changes within the survey range: a group moved,
+    // or a line lengthened or re-spaced, past it does not. Nothing is written.
+    bool StaysInRange(const IEditRows &rows);
 
     // The spacing of lines at these positions: (highest - lowest) / (distinct positions - 1),
     // 0 for fewer than two distinct positions. lows and highs pair up.

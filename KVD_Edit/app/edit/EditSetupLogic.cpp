@@ -248,9 +248,11 @@ bool CEditSetupLogic::AnyWorkChanges(bool apply, bool force) {
     }
     CKvdGprDataFiles *files = m_host.GetDataFiles();
     ORQ::CKVDXmlFile *file = files ? files->GetKvdXmlFile() : nullptr;
-    if (!file || !m_snapshots.SaveRestorePoint(*file)) {
+    const bool inRange = m_host.EditStaysInRange();
+    if (!inRange || !file || !m_snapshots.SaveRestorePoint(*file)) {
         // Without its restore point the edit could not be undone: it is not made.
-        ORQ::ShowMessage(EditText::kErrorSaving, ORQ::MB_OK | ORQ::MB_ICONERROR);
+        ORQ::ShowMessage(inRange ? EditText::kErrorSaving : ORQ::kSurveyRangeMessage,
+                         ORQ::MB_OK | (inRange ? ORQ::MB_ICONERROR : ORQ::MB_ICONWARNING));
         m_data->ClearRequests();
         m_spacingEdited = false;
         ResetWorkToReference();

@@ -31,6 +31,8 @@ public:
     virtual void ReloadAfterUndo() = 0;
     // The document's project holder; null without one.
     virtual CKvdGprDataFiles *GetDataFiles() = 0;
+    // Whether the request keeps the selected lines within the survey range.
+    virtual bool EditStaysInRange() = 0;
 };
 
 // The decisions of the editing dialog, without windows: which tab a grid column opens, what
@@ -84,7 +86,8 @@ public:
                  const std::function<void(const std::string &)> &putBack = {});
     // Whether the work row or a request differs from the reference copy; with apply, saves a
     // restore point and has the frame write the rows back. True when there was a change (and,
-    // with apply, it was applied).
+    // with apply, it was applied). A change that would take a line past the survey range is
+    // not made: its message shows and the work row takes its values back.
     bool AnyWorkChanges(bool apply, bool force);
 
     // Steps back to the latest restore point. True when restored.

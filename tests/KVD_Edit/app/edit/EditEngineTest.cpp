@@ -1,4 +1,5 @@
 #include "KVD_Edit/app/edit/EditEngine.h"
+#include "KVD_Edit/app/edit/EditSetupLogic.h"
 
 #include "orq_utils/SurveyRange.h"
 #include "tests/KVD_Edit/app/edit/EditProject.h"
@@ -257,9 +258,10 @@ TEST(EditEngine, RowsOfOneTraceGetNoNegativeStep) {
 
 namespace {
 
-// A group moved, or a line lengthened, past the survey range writes nothing, after one message;
-// a line the file holds beyond it may still be renamed.
-TEST(EditEngine, EditsPastTheSurveyRangeWriteNothing) {
+// A group moved, or a line lengthened, past the survey range is not made: one message, the
+// dialog's work row takes its values back, no restore point; a line the file holds beyond the
+// range may still be renamed.
+TEST(EditEngine, EditsPastTheSurveyRangeAreNotMade) {
     kvdtest::GridLineLayout held = XLine("H", 30, 5, 55);
     held.positions[1].y = 1e300;
     CEditProject p(Layout({XLine("X0", 10, 5, 55), XLine("X1", 20, 5, 55), held}));
@@ -269,17 +271,24 @@ TEST(EditEngine, EditsPastTheSurveyRangeWriteNothing) {
     for (const auto &edit : std::vector<std::function<void(SGridInfo &)>>{
              [](SGridInfo &w) { w.yMin = 99999995; }, [](SGridInfo &w) { w.length = 1e8; }}) {
         ASSERT_TRUE(p.Engine().Gather(p, 1000));
+        CEditSetupLogic logic(&p.Engine().Data(), p);
+        ASSERT_TRUE(logic.Open());
         edit(p.Engine().WorkRow());
         CaptureSink sink;
-        EXPECT_EQ(0, p.Apply().written);
+        EXPECT_FALSE(logic.AnyWorkChanges(true, false));
         EXPECT_EQ(ORQ::kSurveyRangeMessage, sink.AllTexts());
+        EXPECT_EQ(10, p.Engine().WorkRow().yMin);
+        EXPECT_EQ(50, p.Engine().WorkRow().length);
+        EXPECT_EQ(0, logic.Snapshots().GetCount());
+        edit(p.Engine().WorkRow());
+        EXPECT_EQ(0, p.Apply().written) << "the engine refuses it too";
         EXPECT_EQ(xml, p.Xml());
     }
     p.Select({"H"});
     ASSERT_TRUE(p.Engine().Gather(p, 1000));
     p.Engine().WorkRow().lineName = "H2";
-    CaptureSink sink;
-    EXPECT_EQ(1, p.Apply().written) << sink.AllTexts();
+    EXPECT_TRUE(p.Engine().StaysInRange(p));
+    EXPECT_EQ(1, p.Apply().written);
 }
 
 } // namespace

@@ -56,6 +56,7 @@ public:
     void UpdateViewAndGridFromEditDlg() override;
     void ReloadAfterUndo() override;
     CKvdGprDataFiles *GetDataFiles() override { return &m_files; }
+    bool EditStaysInRange() override { return m_engine.StaysInRange(*this); }
     int applies = 0;
     int reloadsAfterUndo = 0;
 
