@@ -171,7 +171,7 @@ ELinePairRead ReadLinePair(const std::string &hdPath, const std::string &dt1Path
         }
         // A writer came between: the line is read again holding it, once its writer is done.
         CReplacementLock lock;
-        if (lock.Take(lockPath, CFileGroupReplacement::LockWait())) {
+        if (lock.Take(lockPath, CFileGroupReplacement::LockWait(), StemOf(LeafOf(hdPath)))) {
             const CLinePairCheck check(hdPath, dt1Path);
             return read(check, n + 1) ? PAIR_READ_WHOLE : PAIR_READ_STOPPED;
         }

@@ -6,6 +6,7 @@
 #include "orq_utils/ReplacementFolder.h"
 #include "orq_utils/ReplacementLock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -24,8 +25,8 @@ constexpr int kLockWaitMs = 15000;
 std::atomic<int> g_lockWaitMs{kLockWaitMs};
 std::atomic<void (*)()> g_waitHook{nullptr};
 
-void CallWaitHook(const std::string &) {
-    if (void (*hook)() = g_waitHook)
+void CallWaitHook(const std::string &, int leftMs) {
+    if (void (*hook)() = g_waitHook; hook && leftMs >= 0)
         hook();
 }
 
@@ -50,6 +51,12 @@ int CFileGroupReplacement::LockWait() {
 void CFileGroupReplacement::SetWaitHook(void (*hook)()) {
     g_waitHook = hook;
     CReplacementLock::SetWaitHook(hook ? &CallWaitHook : nullptr);
+}
+
+std::string CFileGroupReplacement::WaitText(const std::string &line, int leftMs) {
+    const int seconds = (std::max(leftMs, 0) + 999) / 1000;
+    return "Waiting for another program to finish writing the files of the line " + line +
+           " (at most " + std::to_string(seconds) + " s more)";
 }
 
 std::string CFileGroupReplacement::BusyText(const std::string &lineFile) {
@@ -139,7 +146,8 @@ bool CFileGroupReplacement::Commit() {
     // first temporary has a name (until then no one else can see it) until its record is gone.
     // A writer that waited in vain has changed nothing.
     CLineCommand kept;
-    const bool committed = m_lock->Take(ReplacementLockPath(recordPath), g_lockWaitMs)
+    const std::string line = StemOf(LeafOf(m_members.front()->Target()));
+    const bool committed = m_lock->Take(ReplacementLockPath(recordPath), g_lockWaitMs, line)
                                ? CommitHeld(recordPath)
                                : LockRefused(m_members.front()->Target());
     // The temporaries of a group that failed before its record go (while the line is ours).

@@ -100,6 +100,8 @@ public:
     // Called about every tenth of a second while a writer or reader waits for a busy line (on
     // its thread): the program keeps its busy display alive with it. Null calls nothing.
     static void SetWaitHook(void (*hook)());
+    // What a wait for the line (its name) says while it lasts, leftMs at most.
+    static std::string WaitText(const std::string &line, int leftMs);
 
 private:
     bool Fail(int error, const std::string &why);

@@ -1,5 +1,6 @@
 #include "orq_utils/LineHold.h"
 
+#include "orq_utils/PathName.h"
 #include "orq_utils/ReplacementLock.h"
 #include "orq_utils/ReplacementRecord.h"
 
@@ -27,7 +28,7 @@ bool CLineHold::Take(const std::string &path, int waitMs) {
     if (!CReplacementLock::HeldHere(lockPath) &&
         (Exists(lockPath) || Exists(ReplacementRecordPath(path)))) {
         CReplacementLock lock;
-        if (!lock.Take(lockPath, waitMs))
+        if (!lock.Take(lockPath, waitMs, StemOf(LeafOf(path))))
             return false;
     }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

@@ -1,11 +1,9 @@
 #pragma once
 
 // What the line locks of the file replacement share (not exported): a lock's try on storage
-// that may not lock at all, the wait that looks at a lock again until it is had, and the
-// messages kept while a thread holds lines (see CReplacementLock).
+// that may not lock at all, and the messages kept while a thread holds lines (see
+// CReplacementLock).
 
-#include <chrono>
-#include <functional>
 #include <string>
 
 namespace ORQ {
@@ -23,12 +21,6 @@ enum ELockFile {
 };
 // Tries an exclusive lock of the file open as fd, without waiting.
 ELockFile TryLockFile(int fd);
-
-// Calls attempt until it returns anything but EWOULDBLOCK (0: had; else an error) or deadline
-// passed, pausing a few milliseconds between calls and calling the wait hook with lockPath about
-// every tenth of a second. true when had; false with errno (EWOULDBLOCK at the deadline).
-bool PollUntil(const std::function<int()> &attempt, std::chrono::steady_clock::time_point deadline,
-               const std::string &lockPath);
 
 // Says what this thread kept (CReplacementLock::AfterRelease) once it holds no line's lock and
 // no command keeps its messages (CLineCommand).

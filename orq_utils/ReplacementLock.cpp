@@ -3,6 +3,7 @@
 #include "orq_utils/LockWait.h"
 #include "orq_utils/MessageSink.h"
 #include "orq_utils/PathName.h"
+#include "orq_utils/ReplacementRecord.h"
 
 #include <algorithm>
 #include <atomic>
@@ -56,10 +57,10 @@ int OpenLockFile(const std::string &path) {
     return readOnly;
 }
 
-// Tells this thread's wait for the lock file at path to the program's hook.
-void CallHook(const std::string &path) {
+// Tells the program's hook how long this thread's wait for line may still last (-1: over).
+void CallHook(const std::string &line, int leftMs) {
     if (const CReplacementLock::WaitHook hook = g_waitHook)
-        hook(path);
+        hook(line, leftMs);
 }
 
 // Takes path in this process's own list of lines held without a lock; EWOULDBLOCK while
@@ -94,6 +95,40 @@ void SayCannotLock(const std::string &lockPath, int err) {
     CReplacementLock::AfterRelease([text] { ShowMessage(text, MB_OK | MB_ICONWARNING); });
 }
 
+// Calls attempt until it returns anything but EWOULDBLOCK (0: had; else an error) or deadline
+// passed, pausing a few milliseconds between calls and telling the wait hook about every tenth
+// of a second how long the wait for line may still last, and when it is over. true when had;
+// false with errno (EWOULDBLOCK at the deadline).
+bool PollUntil(const std::function<int()> &attempt, std::chrono::steady_clock::time_point deadline,
+               const std::string &line) {
+    using Clock = std::chrono::steady_clock;
+    // The pause grows from a millisecond, so a lock held for a moment is had at once, to a
+    // limit that keeps a long wait's cost low.
+    auto pause = std::chrono::milliseconds(1);
+    const auto hookEvery = std::chrono::milliseconds(100);
+    auto nextHook = Clock::now() + hookEvery;
+    bool told = false;
+    for (;;) {
+        const int result = attempt();
+        const auto now = Clock::now();
+        if (result != EWOULDBLOCK || now >= deadline) {
+            if (told)
+                CallHook(line, -1);
+            errno = result;
+            return result == 0;
+        }
+        if (now >= nextHook) {
+            CallHook(
+                line,
+                int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()));
+            told = true;
+            nextHook = Clock::now() + hookEvery;
+        }
+        std::this_thread::sleep_for(std::min<Clock::duration>({pause, deadline - now}));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+}
+
 } // namespace
 
 bool IsNoLocking(int err) {
@@ -108,35 +143,7 @@ ELockFile TryLockFile(int fd) {
     return IsNoLocking(errno) ? LOCK_FILE_NONE : LOCK_FILE_FAILED;
 }
 
-bool PollUntil(const std::function<int()> &attempt, std::chrono::steady_clock::time_point deadline,
-               const std::string &lockPath) {
-    using Clock = std::chrono::steady_clock;
-    // The pause grows from a millisecond, so a lock held for a moment is had at once, to a
-    // limit that keeps a long wait's cost low.
-    auto pause = std::chrono::milliseconds(1);
-    const auto hookEvery = std::chrono::milliseconds(100);
-    auto nextHook = Clock::now() + hookEvery;
-    for (;;) {
-        const int result = attempt();
-        if (result != EWOULDBLOCK) {
-            errno = result;
-            return result == 0;
-        }
-        const auto now = Clock::now();
-        if (now >= deadline) {
-            errno = EWOULDBLOCK;
-            return false;
-        }
-        if (now >= nextHook) {
-            CallHook(lockPath);
-            nextHook = Clock::now() + hookEvery;
-        }
-        std::this_thread::sleep_for(std::min<Clock::duration>({pause, deadline - now}));
-        pause = std::min(pause * 2, std::chrono::milliseconds(20));
-    }
-}
-
-bool CReplacementLock::Take(const std::string &path, int waitMs) {
+bool CReplacementLock::Take(const std::string &path, int waitMs, const std::string &line) {
     Release();
     // A line that kept this command waiting once is only tried again.
     if (t_scopes > 0 && t_waitedInVain.count(path) > 0)
@@ -164,7 +171,7 @@ bool CReplacementLock::Take(const std::string &path, int waitMs) {
                 }
                 return TakeUnlocked(path) ? 0 : int(EWOULDBLOCK);
             },
-            deadline, path);
+            deadline, line.empty() ? ReplacementLineOf(LeafOf(path)) : line);
         if (!taken) {
             const int err = errno;
             if (err == EWOULDBLOCK && waitMs > 0 && t_scopes > 0)

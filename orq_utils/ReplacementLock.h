@@ -39,8 +39,9 @@ public:
     // Takes the lock of the lock file path (made when it is not there), waiting up to waitMs
     // while another holds it (0: only tries). false with errno: EWOULDBLOCK when another held it
     // all that time, else why the file could not be opened or locked. On storage that cannot
-    // lock, the path is taken when no thread of this process holds it.
-    bool Take(const std::string &path, int waitMs);
+    // lock, the path is taken when no thread of this process holds it. line: the line's name as
+    // the wait hook tells it (empty: the lock's own, in lower case).
+    bool Take(const std::string &path, int waitMs, const std::string &line = std::string());
     bool Held() const { return m_fd >= 0; }
     const std::string &Path() const { return m_path; }
     // Removes the lock file and lets it go (nothing happens when not held). A file of that name
@@ -56,8 +57,9 @@ public:
     static void AfterRelease(std::function<void()> action);
 
     // Called on the waiting thread about every tenth of a second while a wait for a line lasts,
-    // with the line's lock file; null (the default) calls nothing.
-    using WaitHook = void (*)(const std::string &lockPath);
+    // with the line's name and the longest the wait may still last (ms), and once with -1 when
+    // that wait is over; null (the default) calls nothing.
+    using WaitHook = void (*)(const std::string &line, int leftMs);
     static void SetWaitHook(WaitHook hook);
 
 private:
