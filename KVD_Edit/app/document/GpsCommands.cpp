@@ -346,6 +346,8 @@ bool CGpsCommands::AttachDataFile(int kind, bool reload, SGridInfo *row) {
     const CLineNodes *lines = LineNodes(file, rows.size());
     bool attached = false;
     CBusyLevel busy;
+    // A line another program keeps busy is waited for once in the whole attach.
+    ORQ::CLineCommand command;
     for (SGridInfo *r : rows) {
         BusyTick();
         const std::string remembered = FileNameOf(*r, kind);
@@ -372,6 +374,7 @@ bool CGpsCommands::AttachDataFile(int kind, bool reload, SGridInfo *row) {
         m_host.UpdateKvdDataBlockPtr();
         m_host.ReloadNoErrors();
     }
+    command.Say();
     return attached;
 }
 
@@ -488,6 +491,7 @@ int CGpsCommands::RecoverDataFile(int kind, SGridInfo *row, bool reload) {
     const std::string folder = ProjectFolder(file);
     int result = kNothingRecovered;
     CBusyLevel busy;
+    ORQ::CLineCommand command;
     for (SGridInfo *r : rows) {
         BusyTick();
         // An existing file is never replaced, whatever the letter case of its name.
@@ -503,6 +507,7 @@ int CGpsCommands::RecoverDataFile(int kind, SGridInfo *row, bool reload) {
     }
     if (reload)
         m_host.ReloadNoErrors();
+    command.Say();
     return result;
 }
 
