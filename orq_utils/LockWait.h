@@ -1,8 +1,7 @@
 #pragma once
 
-// What the line locks of the file replacement share (not exported): a lock's try on storage
-// that may not lock at all, and the messages kept while a thread holds lines (see
-// CReplacementLock).
+// What the locks of the file replacement share (not exported): a lock's try on storage that may
+// not lock at all.
 
 #include <string>
 
@@ -21,9 +20,5 @@ enum ELockFile {
 };
 // Tries an exclusive lock of the file open as fd, without waiting.
 ELockFile TryLockFile(int fd);
-
-// Says what this thread kept (CReplacementLock::AfterRelease) once it holds no line's lock and
-// no command keeps its messages (CLineCommand).
-void SayKeptIfFree();
 
 } // namespace ORQ

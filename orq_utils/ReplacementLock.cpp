@@ -129,6 +129,18 @@ bool PollUntil(const std::function<int()> &attempt, std::chrono::steady_clock::t
     }
 }
 
+// Says what this thread kept once it holds no line's lock and no command keeps its messages.
+void SayKeptIfFree() {
+    if (!t_held.empty() || t_scopes > 0)
+        return;
+    while (!t_kept.empty()) {
+        std::vector<std::function<void()>> actions;
+        actions.swap(t_kept);
+        for (auto &action : actions)
+            action();
+    }
+}
+
 } // namespace
 
 bool IsNoLocking(int err) {
@@ -240,17 +252,6 @@ void CReplacementLock::AfterRelease(std::function<void()> action) {
 
 void CReplacementLock::SetWaitHook(WaitHook hook) {
     g_waitHook = hook;
-}
-
-void SayKeptIfFree() {
-    if (!t_held.empty() || t_scopes > 0)
-        return;
-    while (!t_kept.empty()) {
-        std::vector<std::function<void()>> actions;
-        actions.swap(t_kept);
-        for (auto &action : actions)
-            action();
-    }
 }
 
 CLineCommand::CLineCommand() {
