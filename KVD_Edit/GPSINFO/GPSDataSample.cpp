@@ -635,26 +635,19 @@ ORQ::CStr CGPSDataSample::WriteLineOnce(ORQ::CFileGroupReplacement &group, CGPSI
         error.Format("Error saving to File %s.\n%s\n", hdName.c_str(), group.Why().c_str());
         return error;
     }
-    // Both files as one write left them.
+    // Read under the hold: a write of another program that comes before the commit (or was
+    // under way between the two reads) gives the header a new file, and the commit refuses; the
+    // line is then read again.
     ORQ::Tamsel header;
-    CArray3D block;
-    const std::string dt1File = ORQ::ResolveLinePath(dt1Name);
-    bool headerRead = false, tracesRead = false;
-    const ORQ::ELinePairRead pair =
-        ORQ::ReadLinePair(hdFile, dt1File, nullptr, [&](const ORQ::CLinePairCheck &, int) {
-            headerRead = gps && !header.Load(hdName.c_str(), ORQ::ST_FILE) && header.GetTamsel();
-            tracesRead = headerRead && block.ReadDt1(dt1File.c_str(), header.GetTamsel()->m_traces,
-                                                     header.GetTamsel()->m_points, progress) == 0;
-            return headerRead;
-        });
-    if (pair == ORQ::PAIR_READ_BUSY) {
-        m_lineBusy = true;
-        error.Format("Error saving to File %s.\n%s\n", hdName.c_str(),
-                     ORQ::CFileGroupReplacement::BusyText(hdFile).c_str());
+    if (!gps || header.Load(hdName.c_str(), ORQ::ST_FILE) || !header.GetTamsel()) {
+        error.Format("Unable to load data %s", hdName.c_str());
         return error;
     }
-    if (!headerRead || !tracesRead) {
-        error.Format("Unable to load data %s", (headerRead ? dt1Name : hdName).c_str());
+    const std::string dt1File = ORQ::ResolveLinePath(dt1Name);
+    CArray3D block;
+    if (block.ReadDt1(dt1File.c_str(), header.GetTamsel()->m_traces, header.GetTamsel()->m_points,
+                      progress) != 0) {
+        error.Format("Unable to load data %s", dt1Name.c_str());
         return error;
     }
     const ORQ::STamsel hd = *header.GetTamsel();
