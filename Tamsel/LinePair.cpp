@@ -38,6 +38,8 @@ public:
         m_messages.push_back({text, caption, style});
         return DefaultAnswer(style);
     }
+    // Forgets what was kept.
+    void Drop() { m_messages.clear(); }
     // Puts the sink found back.
     void Restore() {
         if (!m_installed)
@@ -100,40 +102,22 @@ int LoadLinePair(const std::string &hdName, const std::string &dt1Name, Tamsel &
                  CDT1File &traces) {
     const std::string hdPath = ResolveLinePath(hdName);
     const std::string dt1Path = ResolveLinePath(dt1Name);
-    const std::string lockPath = ReplacementLockPath(hdPath);
-    // This thread's own read-change-write of the line: no other writer can come in.
-    if (CReplacementLock::HeldHere(lockPath))
-        return LoadBoth(hdPath, dt1Path, header, traces);
-
-    for (int read = 0;; ++read) {
-        {
-            CHeldMessages held;
-            const CLinePairCheck check(hdPath, dt1Path);
-            const int result = LoadBoth(hdPath, dt1Path, header, traces);
-            if (check.Whole()) {
-                held.Show();
-                return result;
-            }
-        }
-        // A writer was under way: its turn is waited for, and the line read holding it from
-        // both kinds of writers (those that hold lines, and those that only lock them).
-        CLineHold hold;
-        CReplacementLock lock;
-        const bool holdHad =
-            hold.Take(hdPath, CFileGroupReplacement::LockWait()) || errno == ENOENT;
-        const int holdErr = errno;
-        if (holdHad && lock.Take(lockPath, CFileGroupReplacement::LockWait())) {
-            CHeldMessages held;
-            const int result = LoadBoth(hdPath, dt1Path, header, traces);
-            held.Restore();
-            lock.Release();
-            hold.Release();
-            held.Show();
-            return result;
-        }
-        if ((holdHad ? errno : holdErr) == EWOULDBLOCK || read + 1 >= kUnlockedReads)
-            break;
+    // The messages of a read are shown once it is known to be whole: a mixed read is read again,
+    // and says nothing.
+    CHeldMessages kept;
+    int result = LINE_PAIR_NO_HEADER;
+    const ELinePairRead pair =
+        ReadLinePair(hdPath, dt1Path, nullptr, [&](const CLinePairCheck &, int) {
+            kept.Drop();
+            result = LoadBoth(hdPath, dt1Path, header, traces);
+            return true;
+        });
+    if (pair == PAIR_READ_WHOLE) {
+        kept.Show();
+        return result;
     }
+    kept.Drop();
+    kept.Restore();
     header.GprClear();
     traces = CDT1File();
     ReportBusy(hdPath);
@@ -168,17 +152,15 @@ bool CLinePairCheck::WholeWith(const CFileStamp &headerState) const {
     return Whole() && headerState.Compare(m_hdPath) == CFileStamp::FILE_UNCHANGED;
 }
 
-bool CLinePairCheck::WaitForWriter(const std::string &hdPath) {
-    CLineHold hold;
-    if (!hold.Take(hdPath, CFileGroupReplacement::LockWait()) && errno != ENOENT)
-        return false;
-    CReplacementLock lock;
-    return lock.Take(ReplacementLockPath(hdPath), CFileGroupReplacement::LockWait());
-}
-
 ELinePairRead ReadLinePair(const std::string &hdPath, const std::string &dt1Path,
                            const CFileStamp *headerState,
                            const std::function<bool(const CLinePairCheck &, int)> &read) {
+    const std::string lockPath = ReplacementLockPath(hdPath);
+    // This thread's own read-change-write of the line: no writer can come in.
+    if (CReplacementLock::HeldHere(lockPath)) {
+        const CLinePairCheck check(hdPath, dt1Path);
+        return read(check, 0) ? PAIR_READ_WHOLE : PAIR_READ_STOPPED;
+    }
     for (int n = 0;; ++n) {
         {
             const CLinePairCheck check(hdPath, dt1Path);
@@ -187,7 +169,15 @@ ELinePairRead ReadLinePair(const std::string &hdPath, const std::string &dt1Path
             if ((n == 0 && headerState) ? check.WholeWith(*headerState) : check.Whole())
                 return PAIR_READ_WHOLE;
         }
-        if (n >= kPairReads || !CLinePairCheck::WaitForWriter(hdPath))
+        // A writer came between: the line is read again holding it, once its writer is done.
+        CReplacementLock lock;
+        if (lock.Take(lockPath, CFileGroupReplacement::LockWait(), StemOf(LeafOf(hdPath)))) {
+            const CLinePairCheck check(hdPath, dt1Path);
+            return read(check, n + 1) ? PAIR_READ_WHOLE : PAIR_READ_STOPPED;
+        }
+        // A lock that cannot be had for another reason than its holder (a folder where none
+        // can be made) leaves reads without it, a few.
+        if (errno == EWOULDBLOCK || n + 1 >= kUnlockedReads)
             return PAIR_READ_BUSY;
     }
 }

@@ -3,11 +3,12 @@
 // Reading both files of a radar line as one write left them. A line's .hd and .dt1 are replaced
 // together (CFileGroupReplacement), but a reader that loads one and then the other may meet a
 // write of another program between the two and keep a header of one write with the traces of
-// another, which nothing would notice when their counts agree. LoadLinePair reads without the
-// line's lock and then makes sure that neither name was given a new file meanwhile and that no
-// write of the line was under way (its intent record); when one was, it waits for that writer,
-// which is usually done within milliseconds, and reads again under the line's lock. A reader in
-// a thread that holds the line (a read-change-write) reads once: no other writer can come in.
+// another, which nothing would notice when their counts agree. Every reader of a line's pair goes
+// through ReadLinePair: it reads without the line's lock and then makes sure that neither name
+// was given a new file meanwhile and that no write of the line was under way (its intent
+// record); when one was, it waits for that writer, which is usually done within milliseconds,
+// and reads again holding the line's lock, which no writer can come between. A reader in a
+// thread that holds the line (a read-change-write) reads once, at once.
 
 #include "Tamsel/TamselExport.h"
 
@@ -59,19 +60,12 @@ public:
     // Whole, for a reader that read the header before the check was made: the header's file is
     // still in the state headerState took at that read.
     bool WholeWith(const CFileStamp &headerState) const;
-    // Waits until the writer of the line under way is done (its lock, up to the writers' wait);
-    // false when it kept the line all that time (errno EWOULDBLOCK) or the lock cannot be had.
-    static bool WaitForWriter(const std::string &hdPath);
 
 private:
     std::string m_hdPath, m_dt1Path, m_recordPath;
     int m_hd = -1, m_dt1 = -1, m_record = -1;
     bool m_writing = false; // a write was under way when the check was made
 };
-
-// How often ReadLinePair reads a line's pair again at most after the first read, while another
-// program's write keeps coming between its two files.
-constexpr int kPairReads = 4;
 
 // Results of ReadLinePair.
 enum ELinePairRead {
@@ -80,13 +74,14 @@ enum ELinePairRead {
     PAIR_READ_BUSY = 2,    // another program kept writing the line, or its lock could not be had
 };
 
-// The loop of a reader that loads a line's files its own way (CLinePairCheck): read runs with a
-// check made just before it, 0 for the first read and 1 to kPairReads for the reads again, and
-// says whether to go on (true) or stop. A read that went on is asked of its check: the first
-// with WholeWith(*headerState) when headerState is given (a reader that read the header before),
-// else with Whole(). A read that was not whole is read again once WaitForWriter let the writer
-// finish. Nothing is shown: what a stopped or busy read leaves and how a busy line is reported
-// are the reader's.
+// The one reader of a line's pair: read loads the files the caller's way, with a check
+// (CLinePairCheck) made just before it, 0 for the first read and 1 for the read again, and says
+// whether to go on (true) or stop. A first read that went on is asked of its check: with
+// WholeWith(*headerState) when headerState is given (a reader that read the header before),
+// else with Whole(). One that was not whole is read again under the line's lock, once the
+// writer is done: that read is whole. In a thread that holds the line the one read is made at
+// once. Nothing is shown: what a stopped or busy read leaves and how a busy line is reported are
+// the reader's.
 TAMSEL_API ELinePairRead
 ReadLinePair(const std::string &hdPath, const std::string &dt1Path, const CFileStamp *headerState,
              const std::function<bool(const CLinePairCheck &check, int read)> &read);

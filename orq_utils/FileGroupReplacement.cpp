@@ -1,10 +1,12 @@
 #include "orq_utils/FileGroupReplacement.h"
 
 #include "orq_utils/FolderListing.h"
+#include "orq_utils/LineHold.h"
 #include "orq_utils/PathName.h"
 #include "orq_utils/ReplacementFolder.h"
 #include "orq_utils/ReplacementLock.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -21,6 +23,12 @@ std::atomic<CFileGroupReplacement::StepHook> g_stepHook{nullptr};
 // seconds (a long trace file on a slow disk).
 constexpr int kLockWaitMs = 15000;
 std::atomic<int> g_lockWaitMs{kLockWaitMs};
+std::atomic<void (*)()> g_waitHook{nullptr};
+
+void CallWaitHook(const std::string &, int leftMs) {
+    if (void (*hook)() = g_waitHook; hook && leftMs >= 0)
+        hook();
+}
 
 } // namespace
 
@@ -41,7 +49,14 @@ int CFileGroupReplacement::LockWait() {
 }
 
 void CFileGroupReplacement::SetWaitHook(void (*hook)()) {
-    CReplacementLock::SetWaitHook(hook);
+    g_waitHook = hook;
+    CReplacementLock::SetWaitHook(hook ? &CallWaitHook : nullptr);
+}
+
+std::string CFileGroupReplacement::WaitText(const std::string &line, int leftMs) {
+    const int seconds = (std::max(leftMs, 0) + 999) / 1000;
+    return "Waiting for another program to finish writing the files of the line " + line +
+           " (at most " + std::to_string(seconds) + " s more)";
 }
 
 std::string CFileGroupReplacement::BusyText(const std::string &lineFile) {
@@ -55,6 +70,7 @@ std::string CFileGroupReplacement::BusyText(const std::string &lineFile) {
 
 bool CFileGroupReplacement::Hold(const std::string &hdFile) {
     m_why.clear();
+    m_error = 0;
     // A record a killed write left is carried out first: the header it puts in place is the one
     // to hold and read.
     for (int tries = 0; tries < 8; ++tries) {
@@ -84,7 +100,7 @@ CFileReplacement &CFileGroupReplacement::Add(const std::string &target) {
 
 bool CFileGroupReplacement::Fail(int error, const std::string &why) {
     m_why = why;
-    errno = error ? error : EIO;
+    m_error = errno = error ? error : EIO;
     return false;
 }
 
@@ -120,6 +136,7 @@ bool CFileGroupReplacement::CheckMembers(const std::string &recordPath) {
 
 bool CFileGroupReplacement::Commit() {
     m_why.clear();
+    m_error = 0;
     if (m_members.empty())
         return true;
     const std::string recordPath = ReplacementRecordPath(m_members.front()->Target());
@@ -128,18 +145,9 @@ bool CFileGroupReplacement::Commit() {
     // One writer of a line at a time, across processes: the line's lock is held from before its
     // first temporary has a name (until then no one else can see it) until its record is gone.
     // A writer that waited in vain has changed nothing.
-    // A group that holds its line (Hold) has it from every other holder. Without a record or a
-    // lock file on disk no other writer is under way and nothing is to be finished, and the
-    // line's lock file, which would add a name to the folder whose entries the write flushes,
-    // is not needed: a writer that does not hold lines and comes in meanwhile meets this
-    // group's record (the exclusive creation of a record refuses the later of the two) and its
-    // temporaries locked.
-    struct stat there {};
-    const bool lockNeeded =
-        !m_hold->Held() || ::lstat(recordPath.c_str(), &there) == 0 || errno != ENOENT ||
-        ::lstat(ReplacementLockPath(recordPath).c_str(), &there) == 0 || errno != ENOENT;
-    const bool committed = !lockNeeded ? CommitHeld(recordPath)
-                           : m_lock->Take(ReplacementLockPath(recordPath), g_lockWaitMs)
+    CLineCommand kept;
+    const std::string line = StemOf(LeafOf(m_members.front()->Target()));
+    const bool committed = m_lock->Take(ReplacementLockPath(recordPath), g_lockWaitMs, line)
                                ? CommitHeld(recordPath)
                                : LockRefused(m_members.front()->Target());
     // The temporaries of a group that failed before its record go (while the line is ours).
@@ -147,6 +155,7 @@ bool CFileGroupReplacement::Commit() {
         m->Discard();
     m_lock->Release();
     m_hold->Release();
+    kept.Say();
     return committed;
 }
 
@@ -172,9 +181,9 @@ bool CFileGroupReplacement::CommitHeld(const std::string &recordPath) {
 
     // A line held since its read must still have the header that was read.
     if (m_hold->Held() && !m_hold->StillAt())
-        return Fail(EBUSY, "another program wrote the files of the line " +
-                               StemOf(LeafOf(m_hold->Path())) +
-                               " after they were read here; nothing was changed. Try again");
+        return Fail(ESTALE, "another program wrote the files of the line " +
+                                StemOf(LeafOf(m_hold->Path())) +
+                                " after they were read here; nothing was changed. Try again");
 
     // Step 1: every temporary complete (Finish) and named.
     SReplacementRecord record;

@@ -49,15 +49,15 @@ public:
     CFileGroupReplacement(const CFileGroupReplacement &) = delete;
     CFileGroupReplacement &operator=(const CFileGroupReplacement &) = delete;
 
-    // For a read-change-write of a line: holds the line (CLineHold on hdFile, its header) before
-    // the caller reads its files, waiting as Commit does, until Commit is done (or the group
-    // goes), so that no other read-change-write of the line comes between the read and the
-    // commit. Commit refuses (EBUSY) to write over a header that another program replaced
-    // meanwhile, so a read that met a writer not holding lines is never written back as if
-    // whole. Commit of a held line without a record needs no lock file. false, with errno and a
-    // text in Why(), when the line cannot be had; the caller
-    // then reads and writes nothing. A header that is not there is not held (true): its read
-    // fails. The group's members must be of that line.
+    // For a read-change-write of a line: holds the line (CLineHold) before the caller reads its
+    // files, waiting as Commit does for a writer of it under way, until Commit is done (or the
+    // group goes). Commit refuses (ESTALE) to write over a header that another program replaced
+    // meanwhile: the caller reads the line again and makes its change over what that program
+    // wrote. The hold keeps no lock while the caller reads and changes, so no reader or writer
+    // waits for it and a writer killed then leaves nothing. false, with errno and a text in
+    // Why(), when a writer kept the line longer than the wait; the caller then reads and writes
+    // nothing. A header that is not there is not held (true): its read fails. The group's
+    // members must be of that line.
     bool Hold(const std::string &hdFile);
 
     // A member's replacement: Open, Write and Finish it as any replacement, but do not Commit:
@@ -71,8 +71,9 @@ public:
     // whose line another writer kept longer than the wait (EBUSY). The temporaries of a group
     // that failed before its record are removed.
     bool Commit();
-    // Why the last Commit failed, in words for a message.
+    // Why the last Hold or Commit failed, in words for a message, and its errno.
     const std::string &Why() const { return m_why; }
+    int Error() const { return m_error; }
 
     // For tests that stop the group as a kill would: after the step given, Commit leaves every
     // file as it is (temporaries unlocked, record in place) and returns false with EINTR.
@@ -99,6 +100,8 @@ public:
     // Called about every tenth of a second while a writer or reader waits for a busy line (on
     // its thread): the program keeps its busy display alive with it. Null calls nothing.
     static void SetWaitHook(void (*hook)());
+    // What a wait for the line (its name) says while it lasts, leftMs at most.
+    static std::string WaitText(const std::string &line, int leftMs);
 
 private:
     bool Fail(int error, const std::string &why);
@@ -116,6 +119,7 @@ private:
     std::unique_ptr<CLineHold> m_hold;
     std::vector<std::unique_ptr<CFileReplacement>> m_members;
     std::string m_why;
+    int m_error = 0;
 };
 
 } // namespace ORQ

@@ -1,5 +1,6 @@
 #include "orq_utils/FileReplacement.h"
 
+#include "orq_utils/LockWait.h"
 #include "orq_utils/PathName.h"
 #include "orq_utils/ReplacementFolder.h"
 #include "orq_utils/ReplacementSweep.h"
@@ -72,7 +73,9 @@ int CreateTempBeside(const std::string &path, unsigned mode, std::string &name) 
             return false;
         // Between the creation and the lock, a tidy of another process may take the file for
         // a stale one and remove it: then this name is no longer ours, and the next is tried.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && NameLeadsTo(candidate, fd))
+        // Storage that cannot lock leaves it unlocked: this program writes there alone.
+        const ELockFile locked = TryLockFile(fd);
+        if ((locked == LOCK_FILE_TAKEN || locked == LOCK_FILE_NONE) && NameLeadsTo(candidate, fd))
             return true;
         ::close(fd);
         fd = -1;
@@ -96,7 +99,7 @@ int CreateUnnamedBeside(const std::string &path, unsigned mode) {
     if (fd < 0 && (errno == EISDIR || errno == EINVAL || errno == ENOSYS))
         errno = EOPNOTSUPP;
     // Locked before it has a name, so that it is never seen unlocked while it is written.
-    if (fd >= 0 && ::flock(fd, LOCK_EX) != 0) {
+    if (fd >= 0 && ::flock(fd, LOCK_EX) != 0 && !IsNoLocking(errno)) {
         const int err = errno;
         ::close(fd);
         errno = err;

@@ -127,8 +127,8 @@ void ReportLeftAlone(const std::string &record, const std::string &line, EPendin
                 "header and trace file may then come from different changes.";
     else
         text += "\nDeleting the record lets the line be written again.";
-    // Shown once the thread holds no line: the other program's writer of this line must not wait
-    // while the person reads.
+    // Shown once the thread holds no line and its command is done: the other program's writer of
+    // this line must not wait while the person reads.
     CReplacementLock::AfterRelease([text] { ShowMessage(text, MB_OK | MB_ICONWARNING); });
 }
 
@@ -137,11 +137,15 @@ EPendingReplacement FinishAndReport(const std::string &record, const std::string
                                     const std::vector<std::string> &extensions, std::string *why,
                                     bool held = false) {
     std::string reason;
+    CLineCommand said;
     const EPendingReplacement result = FinishRecord(record, extensions, reason, held);
     if (result == PENDING_UNREADABLE || result == PENDING_FAILED || result == PENDING_REFUSED)
         ReportLeftAlone(record, line, result, reason);
     if (why)
         *why = reason;
+    // Said here once the line's lock taken for it is let go, unless the caller holds lines or
+    // runs a command of its own: then once they are let go.
+    said.Say();
     return result;
 }
 

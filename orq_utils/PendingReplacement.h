@@ -52,11 +52,4 @@ ORQ_UTILS_API EPendingReplacement
 FinishReplacementRecord(const std::string &recordPath, const std::vector<std::string> &extensions,
                         std::string *why = nullptr);
 
-// For the replacement's own units (not exported): carries out the record of the line of the file
-// at path for a caller that holds the line's lock (FinishPendingReplacementOf without taking
-// it); a record left alone is reported once the thread lets its lines go.
-EPendingReplacement FinishHeldReplacementOf(const std::string &path,
-                                            const std::vector<std::string> &extensions,
-                                            std::string *why);
-
 } // namespace ORQ

@@ -1,6 +1,7 @@
 #include "orq_utils/ReplacementFolder.h"
 
 #include "orq_utils/FolderListing.h"
+#include "orq_utils/LockWait.h"
 #include "orq_utils/PathName.h"
 #include "orq_utils/SmallFile.h"
 
@@ -46,11 +47,20 @@ bool NameLeadsTo(const std::string &path, int fd) {
 }
 
 int LockTemporary(const std::string &path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    // Open for writing, as a lock on an NFS share needs; a temporary of another user's that this
+    // one may only read is locked through a descriptor for reading where that serves.
+    const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+    int fd = ::open(path.c_str(), O_RDWR | flags);
+    if (fd < 0 && (errno == EACCES || errno == EROFS))
+        fd = ::open(path.c_str(), O_RDONLY | flags);
     if (fd < 0)
         return -1;
     struct stat byFd {};
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    // Storage that cannot lock has no live writes but this program's, which hold their line.
+    const ELockFile locked = TryLockFile(fd);
+    if (locked != LOCK_FILE_TAKEN && locked != LOCK_FILE_NONE) {
+        if (locked == LOCK_FILE_BUSY)
+            errno = EWOULDBLOCK;
         const int err = errno;
         ::close(fd);
         errno = err;

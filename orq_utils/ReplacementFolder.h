@@ -6,6 +6,7 @@
 // ReplacementRecord's; finishing records is PendingReplacement's (which uses this unit),
 // removing stale temporaries ReplacementSweep's, the line's lock ReplacementLock's.
 
+#include "orq_utils/PendingReplacement.h"
 #include "orq_utils/ReplacementRecord.h"
 
 #include <string>
@@ -54,5 +55,12 @@ struct SReplacementFiles {
 bool ScanReplacementFiles(const std::string &folder, SReplacementFiles &files);
 // The same from the names of a listing read before.
 void ListReplacementFiles(const CFolderListing &listing, SReplacementFiles &files);
+
+// Carries out the record of the line of the file at path for a caller that holds the line's lock
+// (FinishPendingReplacementOf without taking it); a record left alone is reported once the
+// thread lets its lines go.
+EPendingReplacement FinishHeldReplacementOf(const std::string &path,
+                                            const std::vector<std::string> &extensions,
+                                            std::string *why);
 
 } // namespace ORQ

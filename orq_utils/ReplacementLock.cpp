@@ -1,16 +1,20 @@
 #include "orq_utils/ReplacementLock.h"
 
+#include "orq_utils/LockWait.h"
+#include "orq_utils/MessageSink.h"
+#include "orq_utils/PathName.h"
+#include "orq_utils/ReplacementRecord.h"
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
-#include <csignal>
-#include <ctime>
+#include <cstring>
 #include <fcntl.h>
 #include <mutex>
-#include <pthread.h>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 #include <utility>
 #include <vector>
@@ -19,37 +23,28 @@ namespace ORQ {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 std::atomic<CReplacementLock::WaitHook> g_waitHook{nullptr};
 
-// The lock files and held lines (CLineHold, their paths after a NUL) this thread holds, and
-// what waits until it holds none.
+// The lock files this thread holds, what waits to be said until it holds none and its command
+// lets it, and how deep its commands' scopes (CLineCommand) nest.
 thread_local std::vector<std::string> t_held;
-thread_local std::vector<std::function<void()>> t_afterRelease;
+thread_local std::vector<std::function<void()>> t_kept;
+thread_local int t_scopes = 0;
+// The lock files that another kept for a whole wait in this thread's command.
+thread_local std::set<std::string> t_waitedInVain;
 
-std::string HoldKey(const std::string &path) {
-    return std::string(1, '\0') + path;
-}
+// The lock files held in this process on storage that cannot lock, so that its threads still
+// take turns there.
+std::mutex g_unlockedMutex;
+std::set<std::string> g_unlockedHeld;
 
-// Notes that this thread no longer holds key, and runs what waited for its last hold to go.
-void Unheld(const std::string &key) {
-    const auto held = std::find(t_held.begin(), t_held.end(), key);
-    if (held != t_held.end())
-        t_held.erase(held);
-    if (t_held.empty() && !t_afterRelease.empty()) {
-        std::vector<std::function<void()>> actions;
-        actions.swap(t_afterRelease);
-        for (auto &action : actions)
-            action();
-    }
-}
+// The folders already said to be unable to lock.
+std::mutex g_saidMutex;
+std::set<std::string> g_saidFolders;
 
-// The longest a blocked wait lasts before the wait hook is called.
-constexpr auto kWaitSlice = std::chrono::milliseconds(100);
-
-// Opens the lock file, made when it is not there. One that another user made, and this one may
-// only read, locks all the same; where none can be made, the reason is why it could not.
+// Opens the lock file for reading and writing, made when it is not there. One that another
+// user made, and this one may only read, is opened for reading: where locks need a descriptor
+// open for writing it cannot be locked, and the lock says so.
 int OpenLockFile(const std::string &path) {
     const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | flags, 0644);
@@ -62,149 +57,166 @@ int OpenLockFile(const std::string &path) {
     return readOnly;
 }
 
-// The signal a thread's wait timer sends to end a blocked flock: a real-time one that nothing
-// else here uses, with a handler that does nothing and does not restart the call. 0 when another
-// part of the process has a handler of its own for it.
-void WakeHandler(int) {}
-int WakeSignal() {
-    static const int signal = [] {
-        const int s = SIGRTMAX - 2;
-        struct sigaction old {};
-        if (::sigaction(s, nullptr, &old) != 0)
-            return 0;
-        if (old.sa_handler == WakeHandler)
-            return s;
-        if (old.sa_handler != SIG_DFL || (old.sa_flags & SA_SIGINFO))
-            return 0;
-        struct sigaction action {};
-        action.sa_handler = WakeHandler;
-        sigemptyset(&action.sa_mask);
-        return ::sigaction(s, &action, nullptr) == 0 ? s : 0;
-    }();
-    return signal;
+// Tells the program's hook how long this thread's wait for line may still last (-1: over).
+void CallHook(const std::string &line, int leftMs) {
+    if (const CReplacementLock::WaitHook hook = g_waitHook)
+        hook(line, leftMs);
 }
 
-// A one-shot timer of this thread that interrupts its blocking call when it runs out.
-class CWakeTimer {
-public:
-    CWakeTimer() {
-        m_signal = WakeSignal();
-        if (!m_signal)
+// Takes path in this process's own list of lines held without a lock; EWOULDBLOCK while
+// another thread holds it.
+bool TakeUnlocked(const std::string &path) {
+    std::lock_guard<std::mutex> lock(g_unlockedMutex);
+    if (!g_unlockedHeld.insert(path).second) {
+        errno = EWOULDBLOCK;
+        return false;
+    }
+    return true;
+}
+
+void ReleaseUnlocked(const std::string &path) {
+    std::lock_guard<std::mutex> lock(g_unlockedMutex);
+    g_unlockedHeld.erase(path);
+}
+
+// Says once per folder that its storage cannot lock, and why; kept until the thread's command
+// lets its lines go.
+void SayCannotLock(const std::string &lockPath, int err) {
+    const std::string folder = FolderOf(lockPath);
+    {
+        std::lock_guard<std::mutex> lock(g_saidMutex);
+        if (!g_saidFolders.insert(folder).second)
             return;
-        sigset_t wake;
-        sigemptyset(&wake);
-        sigaddset(&wake, m_signal);
-        ::pthread_sigmask(SIG_UNBLOCK, &wake, &m_mask);
-        struct sigevent event {};
-        event.sigev_notify = SIGEV_THREAD_ID;
-        event.sigev_signo = m_signal;
-        event._sigev_un._tid = ::gettid();
-        m_made = ::timer_create(CLOCK_MONOTONIC, &event, &m_timer) == 0;
     }
-    ~CWakeTimer() {
-        if (m_made)
-            ::timer_delete(m_timer);
-        if (m_signal)
-            ::pthread_sigmask(SIG_SETMASK, &m_mask, nullptr);
-    }
-    CWakeTimer(const CWakeTimer &) = delete;
-    CWakeTimer &operator=(const CWakeTimer &) = delete;
-    bool Made() const { return m_made; }
-    // Arms the timer for the time given (0 disarms it).
-    void Arm(Clock::duration after) {
-        const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(after).count();
-        struct itimerspec when {};
-        when.it_value.tv_sec = ns / 1000000000;
-        when.it_value.tv_nsec = ns % 1000000000;
-        ::timer_settime(m_timer, 0, &when, nullptr);
-    }
+    const std::string text =
+        "The folder " + folder + " cannot lock files (" + std::strerror(err) +
+        "): its lines are written as if this program were the only one writing them. Do not "
+        "change them from another program or computer while this one writes them.";
+    CReplacementLock::AfterRelease([text] { ShowMessage(text, MB_OK | MB_ICONWARNING); });
+}
 
-private:
-    int m_signal = 0;
-    bool m_made = false;
-    timer_t m_timer{};
-    sigset_t m_mask{};
-};
-
-// Waits until fd's lock is taken or the deadline passed: false with errno EWOULDBLOCK then, or
-// the error of the lock. The wait blocks in the kernel, which hands the lock over the moment its
-// holder lets it go; the timer ends each block after a slice, for the wait hook.
-bool WaitForLock(int fd, Clock::time_point deadline) {
-    CWakeTimer timer;
+// Calls attempt until it returns anything but EWOULDBLOCK (0: had; else an error) or deadline
+// passed, pausing a few milliseconds between calls and telling the wait hook about every tenth
+// of a second how long the wait for line may still last, and when it is over. true when had;
+// false with errno (EWOULDBLOCK at the deadline).
+bool PollUntil(const std::function<int()> &attempt, std::chrono::steady_clock::time_point deadline,
+               const std::string &line) {
+    using Clock = std::chrono::steady_clock;
+    // The pause grows from a millisecond, so a lock held for a moment is had at once, to a
+    // limit that keeps a long wait's cost low.
+    auto pause = std::chrono::milliseconds(1);
+    const auto hookEvery = std::chrono::milliseconds(100);
+    auto nextHook = Clock::now() + hookEvery;
+    bool told = false;
     for (;;) {
+        const int result = attempt();
         const auto now = Clock::now();
-        if (now >= deadline) {
-            errno = EWOULDBLOCK;
-            return false;
+        if (result != EWOULDBLOCK || now >= deadline) {
+            if (told)
+                CallHook(line, -1);
+            errno = result;
+            return result == 0;
         }
-        const auto slice = std::min<Clock::duration>(kWaitSlice, deadline - now);
-        int locked;
-        if (timer.Made()) {
-            timer.Arm(slice);
-            locked = ::flock(fd, LOCK_EX);
-            const int err = errno;
-            timer.Arm(Clock::duration::zero());
-            errno = err;
-        } else {
-            // Without a timer a lock that is free is still found at once; a held one is looked
-            // at again after the slice.
-            locked = ::flock(fd, LOCK_EX | LOCK_NB);
-            if (locked != 0 && errno == EWOULDBLOCK) {
-                const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(slice);
-                struct timespec pause {
-                    static_cast<time_t>(ns.count() / 1000000000),
-                        static_cast<long>(ns.count() % 1000000000)
-                };
-                ::nanosleep(&pause, nullptr);
-                errno = EINTR;
-            }
+        if (now >= nextHook) {
+            CallHook(
+                line,
+                int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()));
+            told = true;
+            nextHook = Clock::now() + hookEvery;
         }
-        if (locked == 0)
-            return true;
-        if (errno != EINTR)
-            return false;
-        if (const CReplacementLock::WaitHook hook = g_waitHook)
-            hook();
+        std::this_thread::sleep_for(std::min<Clock::duration>({pause, deadline - now}));
+        pause = std::min(pause * 2, std::chrono::milliseconds(20));
+    }
+}
+
+// Says what this thread kept once it holds no line's lock and no command keeps its messages.
+void SayKeptIfFree() {
+    if (!t_held.empty() || t_scopes > 0)
+        return;
+    while (!t_kept.empty()) {
+        std::vector<std::function<void()>> actions;
+        actions.swap(t_kept);
+        for (auto &action : actions)
+            action();
     }
 }
 
 } // namespace
 
-bool CReplacementLock::Take(const std::string &path, int waitMs) {
+bool IsNoLocking(int err) {
+    return err == ENOLCK || err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS;
+}
+
+ELockFile TryLockFile(int fd) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+        return LOCK_FILE_TAKEN;
+    if (errno == EWOULDBLOCK)
+        return LOCK_FILE_BUSY;
+    return IsNoLocking(errno) ? LOCK_FILE_NONE : LOCK_FILE_FAILED;
+}
+
+bool CReplacementLock::Take(const std::string &path, int waitMs, const std::string &line) {
     Release();
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
-    int fd = -1;
+    // A line that kept this command waiting once is only tried again.
+    if (t_scopes > 0 && t_waitedInVain.count(path) > 0)
+        waitMs = 0;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
     for (int renewed = 0;;) {
-        if (fd < 0 && (fd = OpenLockFile(path)) < 0)
+        const int fd = OpenLockFile(path);
+        if (fd < 0)
             return false;
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0 ||
-            (errno == EWOULDBLOCK && waitMs > 0 && WaitForLock(fd, deadline))) {
-            struct stat byFd {
-            }, byName{};
-            if (::fstat(fd, &byFd) == 0 && ::lstat(path.c_str(), &byName) == 0 &&
-                byFd.st_dev == byName.st_dev && byFd.st_ino == byName.st_ino) {
-                m_path = path;
-                m_fd = fd;
-                m_dev = byFd.st_dev;
-                m_ino = byFd.st_ino;
-                // A file with content is no lock file of ours (one is always empty): only its
-                // lock is used, and it stays.
-                m_removable = S_ISREG(byFd.st_mode) && byFd.st_size == 0;
-                t_held.push_back(path);
-                return true;
-            }
-            // Its holder removed it on its release: the name is free again, or another's.
+        bool unlocked = false;
+        int noLockError = 0;
+        const bool taken = PollUntil(
+            [&] {
+                if (!unlocked) {
+                    const int state = TryLockFile(fd);
+                    if (state == LOCK_FILE_TAKEN)
+                        return 0;
+                    if (state == LOCK_FILE_BUSY)
+                        return int(EWOULDBLOCK);
+                    if (state == LOCK_FILE_FAILED)
+                        return errno;
+                    noLockError = errno;
+                    unlocked = true;
+                }
+                return TakeUnlocked(path) ? 0 : int(EWOULDBLOCK);
+            },
+            deadline, line.empty() ? ReplacementLineOf(LeafOf(path)) : line);
+        if (!taken) {
+            const int err = errno;
+            if (err == EWOULDBLOCK && waitMs > 0 && t_scopes > 0)
+                t_waitedInVain.insert(path);
             ::close(fd);
-            fd = -1;
-            if (++renewed < 100 || Clock::now() < deadline)
-                continue;
+            errno = err;
+            return false;
+        }
+        struct stat byFd {
+        }, byName{};
+        if (::fstat(fd, &byFd) == 0 && ::lstat(path.c_str(), &byName) == 0 &&
+            byFd.st_dev == byName.st_dev && byFd.st_ino == byName.st_ino) {
+            m_path = path;
+            m_fd = fd;
+            m_dev = byFd.st_dev;
+            m_ino = byFd.st_ino;
+            m_unlocked = unlocked;
+            // A file with content is no lock file of ours (one is always empty): only its
+            // lock is used, and it stays.
+            m_removable = S_ISREG(byFd.st_mode) && byFd.st_size == 0;
+            t_held.push_back(path);
+            if (unlocked)
+                SayCannotLock(path, noLockError);
+            return true;
+        }
+        // Its holder removed it on its release: the name is free again, or another's.
+        if (unlocked)
+            ReleaseUnlocked(path);
+        ::close(fd);
+        if (++renewed >= 100 && std::chrono::steady_clock::now() >= deadline) {
             errno = EWOULDBLOCK;
             return false;
         }
-        const int err = errno;
-        ::close(fd);
-        errno = err;
-        return false;
     }
 }
 
@@ -219,9 +231,13 @@ void CReplacementLock::Release() {
         ::unlink(m_path.c_str());
     ::close(m_fd);
     m_fd = -1;
-    const std::string path = std::move(m_path);
+    if (m_unlocked)
+        ReleaseUnlocked(m_path);
+    m_unlocked = false;
+    const auto held = std::find(t_held.begin(), t_held.end(), m_path);
+    if (held != t_held.end())
+        t_held.erase(held);
     m_path.clear();
-    Unheld(path);
     errno = err;
 }
 
@@ -230,63 +246,31 @@ bool CReplacementLock::HeldHere(const std::string &path) {
 }
 
 void CReplacementLock::AfterRelease(std::function<void()> action) {
-    if (t_held.empty())
-        action();
-    else
-        t_afterRelease.push_back(std::move(action));
+    t_kept.push_back(std::move(action));
+    SayKeptIfFree();
 }
 
 void CReplacementLock::SetWaitHook(WaitHook hook) {
     g_waitHook = hook;
 }
 
-bool CLineHold::Take(const std::string &path, int waitMs) {
-    Release();
-    const auto deadline = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
-    for (int renewed = 0;; ++renewed) {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-        if (fd < 0)
-            return false;
-        if (::flock(fd, LOCK_EX | LOCK_NB) != 0 &&
-            !(errno == EWOULDBLOCK && waitMs > 0 && WaitForLock(fd, deadline))) {
-            const int err = errno;
-            ::close(fd);
-            errno = err;
-            return false;
-        }
-        m_fd = fd;
-        m_path = path;
-        if (StillAt()) {
-            t_held.push_back(HoldKey(path));
-            return true;
-        }
-        // The holder before gave the name a new file: that one is the line's now.
-        ::close(m_fd);
-        m_fd = -1;
-        m_path.clear();
-        if (renewed >= 100 && Clock::now() >= deadline) {
-            errno = EWOULDBLOCK;
-            return false;
-        }
-    }
+CLineCommand::CLineCommand() {
+    ++t_scopes;
 }
 
-bool CLineHold::StillAt() const {
-    struct stat byName {
-    }, byFd{};
-    return m_fd >= 0 && ::stat(m_path.c_str(), &byName) == 0 && ::fstat(m_fd, &byFd) == 0 &&
-           byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
+CLineCommand::~CLineCommand() {
+    // What was not said yet stays for the scope around this one, or the thread's next.
+    if (--t_scopes == 0)
+        t_waitedInVain.clear();
 }
 
-void CLineHold::Release() {
-    if (m_fd < 0)
+void CLineCommand::Say() {
+    if (t_scopes != 1)
         return;
     const int err = errno;
-    ::close(m_fd);
-    m_fd = -1;
-    const std::string key = HoldKey(m_path);
-    m_path.clear();
-    Unheld(key);
+    --t_scopes;
+    SayKeptIfFree();
+    ++t_scopes;
     errno = err;
 }
 

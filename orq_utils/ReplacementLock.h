@@ -5,13 +5,21 @@
 // a line for ever. Different descriptors exclude each other, also within one process: a thread
 // holding a line never takes it again (HeldHere tells its sweeps and reads that it holds it).
 //
+// The lock file is kept for locking alone: no reader reads it, and it is opened for reading and
+// writing. So the lock works where locks are emulated on whole files or byte ranges: an NFS
+// share (an exclusive lock needs a descriptor open for writing) and a Windows share (a locked
+// file's bytes cannot be read through another descriptor), as on a local disk, FAT or exFAT.
+// Storage that cannot lock at all (ENOLCK, EOPNOTSUPP) is said once per folder, and its lines
+// are then taken as this program's alone: threads of this process still take turns, and the
+// group replacement keeps every pair whole against kills.
+//
 // The holder removes the file on its release, still locked. Whoever opened it meanwhile and
 // then gets the lock finds that the name no longer leads to its file, and opens the name anew:
 // so at any moment at most one process holds the file the name leads to.
 //
-// A wait for a line another holds blocks in the kernel until the holder lets it go or the wait
-// is over (a timer of this thread interrupts it), waking every tenth of a second to call the
-// wait hook, which the program sets to keep its busy display alive.
+// A wait for a line another holds looks at the lock again every few milliseconds until it is
+// free or the wait is over, calling the wait hook about every tenth of a second, which the
+// program sets to keep its busy display alive.
 
 #include "orq_utils/OrqExport.h"
 
@@ -30,25 +38,28 @@ public:
 
     // Takes the lock of the lock file path (made when it is not there), waiting up to waitMs
     // while another holds it (0: only tries). false with errno: EWOULDBLOCK when another held it
-    // all that time, else why the file could not be opened or locked.
-    bool Take(const std::string &path, int waitMs);
+    // all that time, else why the file could not be opened or locked. On storage that cannot
+    // lock, the path is taken when no thread of this process holds it. line: the line's name as
+    // the wait hook tells it (empty: the lock's own, in lower case).
+    bool Take(const std::string &path, int waitMs, const std::string &line = std::string());
     bool Held() const { return m_fd >= 0; }
     const std::string &Path() const { return m_path; }
     // Removes the lock file and lets it go (nothing happens when not held). A file of that name
-    // that holds bytes is no lock file of ours, and stays. When the thread then holds no line,
-    // what was put off until then (AfterRelease) runs.
+    // that holds bytes is no lock file of ours, and stays.
     void Release();
 
     // Whether this thread holds the lock file path (through any CReplacementLock).
     static bool HeldHere(const std::string &path);
-    // Runs action now when this thread holds no line's lock nor line (CLineHold), else once it
-    // has let the last one go: a message box shown while a line is held would keep the other
-    // program's writer of it waiting for as long as the person reads.
+    // Keeps action until the thread's command says what was kept (CLineCommand::Say): a message
+    // box shown while a line is held, or in the middle of a write, would keep the other
+    // program's writer of it waiting for as long as the person reads. Runs action at once when
+    // the thread holds no line's lock and runs no command.
     static void AfterRelease(std::function<void()> action);
 
-    // Called on the waiting thread about every tenth of a second while a wait for a line lasts;
-    // null (the default) calls nothing.
-    using WaitHook = void (*)();
+    // Called on the waiting thread about every tenth of a second while a wait for a line lasts,
+    // with the line's name and the longest the wait may still last (ms), and once with -1 when
+    // that wait is over; null (the default) calls nothing.
+    using WaitHook = void (*)(const std::string &line, int leftMs);
     static void SetWaitHook(WaitHook hook);
 
 private:
@@ -58,36 +69,25 @@ private:
     dev_t m_dev = 0;
     ino_t m_ino = 0;
     bool m_removable = false;
+    // Held on storage that cannot lock: only this process's own turns apply.
+    bool m_unlocked = false;
 };
 
-// A hold of a line for a read-change-write: an advisory lock (flock) on its header file itself,
-// the file the name leads to, taken before the line is read and let go when its write is done.
-// It adds no name to the folder, so a writer killed with it leaves nothing behind. The name gets
-// a new file when the line is written; whoever waited on the old one finds that the name no
-// longer leads to it, and takes the new one: so at any moment at most one process holds the
-// file the name leads to, and one that got it reads what the last holder wrote (a write under
-// way is waited for through the line's lock, CReplacementLock).
-class ORQ_UTILS_API CLineHold {
+// A command's use of lines, made on its thread before its work. What is said about lines while
+// it runs is kept until the command has let them go and calls Say: no message box opens in the
+// middle of a write, nor from a destructor. And a line that another program kept busy for a
+// whole wait is waited for once in it: later takes of that line in the command only try it, so
+// a command over many rows, reading a line again and again, waits for it once. Scopes nest; the
+// outermost one says what all kept, and its end forgets the lines waited for.
+class ORQ_UTILS_API CLineCommand {
 public:
-    CLineHold() = default;
-    ~CLineHold() { Release(); }
-    CLineHold(const CLineHold &) = delete;
-    CLineHold &operator=(const CLineHold &) = delete;
-
-    // Holds the file at path (links followed), waiting up to waitMs while another holds it.
-    // false with errno: EWOULDBLOCK when another held it all that time, ENOENT when there is no
-    // file, else why it could not be opened or locked.
-    bool Take(const std::string &path, int waitMs);
-    bool Held() const { return m_fd >= 0; }
-    const std::string &Path() const { return m_path; }
-    // Whether the name still leads to the file held: false once another program gave it a new
-    // file meanwhile, which a holder's write must then not overwrite.
-    bool StillAt() const;
-    void Release();
-
-private:
-    std::string m_path;
-    int m_fd = -1;
+    CLineCommand();
+    ~CLineCommand();
+    CLineCommand(const CLineCommand &) = delete;
+    CLineCommand &operator=(const CLineCommand &) = delete;
+    // Says what was kept since the outermost scope began, when this one is it and the thread
+    // holds no line; else leaves it to that scope. errno stays as it was.
+    void Say();
 };
 
 } // namespace ORQ

@@ -173,6 +173,8 @@ bool MayHoldTemporariesOf(const std::string &folder, const std::string &leaf,
 // wrote since is found under the line's lock before any temporary of its line goes.
 int Tidy(const std::string &folder, SReplacementFiles files,
          const std::vector<std::string> &extensions) {
+    // What the records left alone say is said once the lines are let go.
+    CLineCommand said;
     std::vector<std::string> left; // records that still stand
     for (const std::string &leaf : files.records) {
         const EPendingReplacement result =
@@ -194,6 +196,7 @@ int Tidy(const std::string &folder, SReplacementFiles files,
         },
         &extensions);
     RemoveStaleLocks(folder, files);
+    said.Say();
     return removed;
 }
 

@@ -15,10 +15,12 @@
 #include "orq_utils/Pieces.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <memory>
 #include <vector>
 
 namespace {
@@ -214,22 +216,25 @@ namespace {
 
 // Reads the trace file of a line whose header the caller read before, with the header's
 // counts, as one write left both files: while the header's file is still the one read and no
-// write of the line comes during the read. When one came, the pair is read again once the
-// writer is done, and serves while the header gives the same counts. False when the traces
-// cannot be read so.
-bool ReadTracesOfHeader(const ORQ::Tamsel &header, const std::string &dt1, CArray3D &data) {
-    const ORQ::STamsel &h = *header.GetTamsel();
+// write of the line comes during the read. When one came, both files are read again under the
+// line's lock, and fresh receives that read's header: the traces are its, not the caller's.
+// False when the pair cannot be read so.
+bool ReadTracesOfHeader(const ORQ::Tamsel &header, const std::string &dt1, CArray3D &data,
+                        std::unique_ptr<ORQ::Tamsel> &fresh) {
     const std::string hdPath = ORQ::ResolveLinePath(header.FilePathName());
     bool loaded = false;
     const ORQ::ELinePairRead pair = ORQ::ReadLinePair(
         hdPath, dt1, &header.FileState(), [&](const ORQ::CLinePairCheck &, int read) {
+            const ORQ::Tamsel *counts = &header;
             if (read > 0) {
-                ORQ::Tamsel again;
-                if (again.Load(hdPath.c_str(), ORQ::ST_FILE) || !again.GetTamsel() ||
-                    again.GetTamsel()->m_traces != h.m_traces ||
-                    again.GetTamsel()->m_points != h.m_points)
+                fresh = std::make_unique<ORQ::Tamsel>();
+                if (fresh->Load(hdPath.c_str(), ORQ::ST_FILE) || !fresh->GetTamsel()) {
+                    loaded = false;
                     return false;
+                }
+                counts = fresh.get();
             }
+            const ORQ::STamsel &h = *counts->GetTamsel();
             loaded = data.ReadDt1(dt1.c_str(), h.m_traces, h.m_points) == 0;
             return true;
         });
@@ -265,11 +270,14 @@ int CGPSDataSample::LoadLineGps(CGPSInfo *gps, const char *gpsPath, const ORQ::T
     }
     if (h && h->m_gpsType == GPS_LATLONG) {
         CArray3D data;
-        if (!ReadTracesOfHeader(*header, dt1, data)) {
+        std::unique_ptr<ORQ::Tamsel> fresh;
+        if (!ReadTracesOfHeader(*header, dt1, data, fresh)) {
             if (errors)
                 errors->AppendFormat("\nUnable to load data %s", dt1.c_str());
             return -1;
         }
+        if (fresh)
+            h = fresh->GetTamsel();
         gps->FindLine(set, line, traces);
         const int ellipsoid = gps->GetEllipsoid();
         for (int i = 0; i < h->m_traces; ++i) {
@@ -598,21 +606,38 @@ ORQ::CStr CGPSDataSample::WriteToLineFiles(CGPSInfo *gps, const char *hdPath, co
                                            bool gpsMode, int set, int line, bool clear,
                                            bool gpsElevation,
                                            const std::function<void()> &progress) {
+    m_lineBusy = false;
+    // Another program's write of the line between this read and its commit makes the commit
+    // refuse: the line is then read again and the change made over what that program wrote.
+    for (int attempt = 1;; ++attempt) {
+        ORQ::CFileGroupReplacement group(ORQ::kLineFileExtensions);
+        const ORQ::CStr error = WriteLineOnce(group, gps, hdPath, dt1Path, gpsMode, set, line,
+                                              clear, gpsElevation, progress);
+        if (error.empty() || group.Error() != ESTALE || attempt >= kLineRewrites)
+            return error;
+    }
+}
+
+ORQ::CStr CGPSDataSample::WriteLineOnce(ORQ::CFileGroupReplacement &group, CGPSInfo *gps,
+                                        const char *hdPath, const char *dt1Path, bool gpsMode,
+                                        int set, int line, bool clear, bool gpsElevation,
+                                        const std::function<void()> &progress) {
     ORQ::CStr error;
     const std::string hdName = hdPath ? hdPath : "";
     const std::string dt1Name = dt1Path ? dt1Path : "";
 
     // The line is held from before its files are read until their replacement is in place: a
-    // read-change-write of another program in between would be lost under this one. A line
-    // another program keeps is left as it is.
-    ORQ::CFileGroupReplacement group(ORQ::kLineFileExtensions);
+    // write of another program in between makes the commit refuse, so that it is not lost under
+    // this one. A line another program keeps is left as it is.
     const std::string hdFile = ORQ::ResolveLinePath(hdName);
     if (gps && !group.Hold(hdFile)) {
+        m_lineBusy = errno == EBUSY;
         error.Format("Error saving to File %s.\n%s\n", hdName.c_str(), group.Why().c_str());
         return error;
     }
-    // Read under the hold: another holder cannot write the line meanwhile, and a write of one
-    // that does not hold lines makes the commit refuse (the header is no longer the one held).
+    // Read under the hold: a write of another program that comes before the commit (or was
+    // under way between the two reads) gives the header a new file, and the commit refuses; the
+    // line is then read again.
     ORQ::Tamsel header;
     if (!gps || header.Load(hdName.c_str(), ORQ::ST_FILE) || !header.GetTamsel()) {
         error.Format("Unable to load data %s", hdName.c_str());

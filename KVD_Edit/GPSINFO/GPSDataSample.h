@@ -7,8 +7,9 @@
 class CGPSInfo;
 
 namespace ORQ {
+class CFileGroupReplacement;
 class Tamsel;
-}
+} // namespace ORQ
 
 // Reads a line's GPS positions and elevations into the document's GPS data (GPS text files of
 // "Trace #" lines and "$GPGGA" sentences, the positions in the .dt1 trace headers, position and
@@ -56,4 +57,17 @@ public:
     ORQ::CStr WriteToLineFiles(CGPSInfo *gps, const char *hdPath, const char *dt1Path, bool gpsMode,
                                int set, int line, bool clear, bool gpsElevation,
                                const std::function<void()> &progress = {});
+    // Whether the last WriteToLineFiles left its line because another program kept it busy.
+    bool LineWasBusy() const { return m_lineBusy; }
+
+private:
+    // How often a write-back reads and writes its line at most while other programs keep writing
+    // it between its read and its commit.
+    static constexpr int kLineRewrites = 8;
+    // One read-change-write of the line under group's hold; the error text, empty on success.
+    ORQ::CStr WriteLineOnce(ORQ::CFileGroupReplacement &group, CGPSInfo *gps, const char *hdPath,
+                            const char *dt1Path, bool gpsMode, int set, int line, bool clear,
+                            bool gpsElevation, const std::function<void()> &progress);
+
+    bool m_lineBusy = false;
 };

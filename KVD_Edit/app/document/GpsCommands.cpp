@@ -12,6 +12,7 @@
 #include "orq_utils/FileGroupReplacement.h"
 #include "orq_utils/MessageSink.h"
 #include "orq_utils/PathName.h"
+#include "orq_utils/ReplacementLock.h"
 
 #include <sys/stat.h>
 
@@ -345,6 +346,8 @@ bool CGpsCommands::AttachDataFile(int kind, bool reload, SGridInfo *row) {
     const CLineNodes *lines = LineNodes(file, rows.size());
     bool attached = false;
     CBusyLevel busy;
+    // A line another program keeps busy is waited for once in the whole attach.
+    ORQ::CLineCommand command;
     for (SGridInfo *r : rows) {
         BusyTick();
         const std::string remembered = FileNameOf(*r, kind);
@@ -371,6 +374,7 @@ bool CGpsCommands::AttachDataFile(int kind, bool reload, SGridInfo *row) {
         m_host.UpdateKvdDataBlockPtr();
         m_host.ReloadNoErrors();
     }
+    command.Say();
     return attached;
 }
 
@@ -405,6 +409,10 @@ void CGpsCommands::MergeDataFile(int kind, SGridInfo *row, bool clear, bool gpsE
         return;
     const std::string folder = ProjectFolder(file);
     CBusyLevel busy;
+    // A line another program keeps busy is waited for once and named in the errors; the other
+    // lines are written all the same. Any other failure ends the command there.
+    ORQ::CLineCommand command;
+    std::string errors;
     for (SGridInfo *r : rows) {
         BusyTick();
         const bool wanted = kind == DFK_GPS || StatusOf(*r, kind) == GFS_LOADED || clear ||
@@ -414,17 +422,24 @@ void CGpsCommands::MergeDataFile(int kind, SGridInfo *row, bool clear, bool gpsE
         const std::string hd = RowFilePath(folder, *r, "hd");
         const std::string dt1 = RowFilePath(folder, *r, "dt1");
         // Topography from the GPS elevations is written as topography: the positions stay.
-        const std::string error = CGPSDataSample().WriteToLineFiles(
-            gps, hd.c_str(), dt1.c_str(), kind == DFK_GPS, r->setIndex, r->lineIndex, clear,
-            gpsElevation, BusyTick);
-        if (!error.empty()) {
-            ShowText(error);
+        CGPSDataSample sample;
+        const std::string error =
+            sample.WriteToLineFiles(gps, hd.c_str(), dt1.c_str(), kind == DFK_GPS, r->setIndex,
+                                    r->lineIndex, clear, gpsElevation, BusyTick);
+        if (error.empty())
+            continue;
+        errors += error;
+        if (!sample.LineWasBusy())
             break;
-        }
     }
+    // Said once every line is let go.
+    command.Say();
+    if (!errors.empty())
+        ShowText(errors);
     // What was written before a failure shows in the grid all the same.
     if (!row)
         m_host.ReloadNoErrors();
+    command.Say();
 }
 
 namespace {
@@ -476,6 +491,7 @@ int CGpsCommands::RecoverDataFile(int kind, SGridInfo *row, bool reload) {
     const std::string folder = ProjectFolder(file);
     int result = kNothingRecovered;
     CBusyLevel busy;
+    ORQ::CLineCommand command;
     for (SGridInfo *r : rows) {
         BusyTick();
         // An existing file is never replaced, whatever the letter case of its name.
@@ -491,6 +507,7 @@ int CGpsCommands::RecoverDataFile(int kind, SGridInfo *row, bool reload) {
     }
     if (reload)
         m_host.ReloadNoErrors();
+    command.Say();
     return result;
 }
 

@@ -12,6 +12,7 @@
 #include "orq_utils/FileReplacement.h"
 #include "orq_utils/FileSystemName.h"
 #include "orq_utils/PathName.h"
+#include "orq_utils/ReplacementLock.h"
 #include "orq_utils/ReplacementSweep.h"
 
 #include <dirent.h>
@@ -285,6 +286,8 @@ void CGridRowBuild::ReadHeader() {
         (&dt1Folder != &hdFolder && !dt1Folder.UnchangedSinceReading())) {
         auto again = std::make_shared<ORQ::Tamsel>();
         if (!ReadPairAgain(hdPath, dt1Path, *again, holds)) {
+            // The header read first is no part of a pair: the row has none.
+            m_headerLoaded = false;
             errors += FormatC("Error Loading %s\n", Shown(".hd").c_str());
             if (!again->GetLastMessage().empty())
                 errors += again->GetLastMessage() + "\n";
@@ -677,6 +680,9 @@ CGridRowBuilder::SResult CGridRowBuilder::Build(const SInput &input, IGridLoadHo
         return result;
 
     dbi->SetStepSizeTolerance(input.stepTolerance);
+    // A line another program keeps busy is waited for once in the whole load (or in the command
+    // the load is part of), however often its rows and attached files read it.
+    ORQ::CLineCommand command;
     result.filesWrittenAtRead = ORQ::FileReplacementsBegun();
     CLineFileFinder finder;
     std::set<std::string> lineFolders;
@@ -717,5 +723,6 @@ CGridRowBuilder::SResult CGridRowBuilder::Build(const SInput &input, IGridLoadHo
     // First in the list, so that the cut of a long list never drops these names.
     if (!unplaced.empty())
         result.errors = kUnplacedLines + unplaced + "\n" + result.errors;
+    command.Say();
     return result;
 }

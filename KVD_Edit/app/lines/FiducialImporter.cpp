@@ -171,29 +171,27 @@ int CFiducialImporter::ReadMarks(const std::string &headerPath, std::vector<SFid
     const std::string found =
         traceFilePath.empty() ? ORQ::ResolveLinePath(TraceFilePath(headerPath)) : traceFilePath;
     const std::string hdPath = ORQ::ResolveLinePath(headerPath);
-    if (header && headerState) {
-        // The caller's header serves while its file is still the one it read and the trace file
-        // is read with no write of the line under way.
-        const ORQ::CLinePairCheck check(hdPath, found);
-        const int result = ReadTraceMarks(header, found, marks, why);
-        if (check.WholeWith(*headerState))
-            return result;
-        marks.clear();
-        why = ETraceFileFault::None;
-    } else if (header) {
+    if (header && !headerState)
         return ReadTraceMarks(header, found, marks, why);
-    }
-    // Both files read here: as one write left them, read again when a write came between them.
-    // A header object is made only when there is one to read: its streams are dear to build.
-    auto loaded = std::make_unique<ORQ::Tamsel>();
+    // Both files as one write left them. The caller's header serves the first read while its file
+    // is still the one it read; a read again, after a write came between, reads both here. A
+    // header object is made only when there is one to read: its streams are dear to build.
+    std::unique_ptr<ORQ::Tamsel> loaded;
     int result = kHeaderNotLoaded;
-    const ORQ::ELinePairRead pair =
-        ORQ::ReadLinePair(hdPath, found, nullptr, [&](const ORQ::CLinePairCheck &, int) {
-            if (loaded->Load(hdPath.c_str(), ORQ::ST_FILE) || !loaded->GetTamsel()) {
-                result = kHeaderNotLoaded;
-                return false;
+    const ORQ::ELinePairRead pair = ORQ::ReadLinePair(
+        hdPath, found, header ? headerState : nullptr, [&](const ORQ::CLinePairCheck &, int read) {
+            marks.clear();
+            why = ETraceFileFault::None;
+            const ORQ::STamsel *hd = read == 0 ? header : nullptr;
+            if (!hd) {
+                loaded = std::make_unique<ORQ::Tamsel>();
+                if (loaded->Load(hdPath.c_str(), ORQ::ST_FILE) || !loaded->GetTamsel()) {
+                    result = kHeaderNotLoaded;
+                    return false;
+                }
+                hd = loaded->GetTamsel();
             }
-            result = ReadTraceMarks(loaded->GetTamsel(), found, marks, why);
+            result = ReadTraceMarks(hd, found, marks, why);
             return true;
         });
     if (pair != ORQ::PAIR_READ_BUSY)

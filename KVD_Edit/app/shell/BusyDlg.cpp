@@ -4,6 +4,7 @@
 #include "KVD_Edit/app/shell/Helpers.h"
 #include "KVD_Edit/app/shell/KVDVApp.h"
 #include "KVD_Edit/platform/WindowSystem.h"
+#include "KVD_Edit/platform/WxText.h"
 
 #include <wx/app.h>
 #include <wx/button.h>
@@ -150,7 +151,8 @@ CBusyDlg::CBusyDlg(wxWindow *parent)
     auto *row = new wxBoxSizer(wxHORIZONTAL);
     m_animation = new CBusyAnimation(this);
     row->Add(m_animation, 0, wxALIGN_CENTER_VERTICAL | wxALL, 10);
-    row->Add(new wxStaticText(this, wxID_ANY, kMessage), 1, wxALIGN_CENTER_VERTICAL | wxALL, 10);
+    m_text = new wxStaticText(this, wxID_ANY, kMessage);
+    row->Add(m_text, 1, wxALIGN_CENTER_VERTICAL | wxALL, 10);
     top->Add(row, 1, wxEXPAND);
     auto *buttons = new wxBoxSizer(wxHORIZONTAL);
     // OK has nothing to confirm while the work runs: it is shown, as the dialog always had it,
@@ -246,6 +248,16 @@ bool CBusyDlg::IsCancelled() {
     if (wxTheApp && wxIsMainThread())
         wxTheApp->SafeYieldFor(this, wxEVT_CATEGORY_UI | wxEVT_CATEGORY_USER_INPUT);
     return m_cancelled;
+}
+
+void CBusyDlg::ShowWait(const std::string &what) {
+    const wxString text = what.empty() ? wxString(kMessage) : ToWx(what + "\nPlease wait");
+    if (m_text->GetLabel() == text)
+        return;
+    m_text->SetLabel(text);
+    // As wide as the text needs, never narrower than at the start.
+    GetSizer()->SetSizeHints(this);
+    Fit();
 }
 
 void CBusyDlg::Tick() {
@@ -352,6 +364,10 @@ public:
             m_dlg->Destroy();
     }
     bool IsCancelled() override { return m_dlg && m_dlg->IsCancelled(); }
+    void ShowWait(const std::string &what) override {
+        if (m_dlg)
+            m_dlg->ShowWait(what);
+    }
     void Tick() override {
         if (m_dlg)
             m_dlg->Tick();

@@ -4,10 +4,12 @@
 
 #include <wx/bitmap.h>
 #include <wx/dialog.h>
+#include <wx/stattext.h>
 #include <wx/timer.h>
 
 #include <chrono>
 #include <memory>
+#include <string>
 #include <vector>
 
 // The looping animation of the busy dialog: a ring of spokes, one of them dark, turning by one
@@ -62,6 +64,8 @@ public:
     // timer), not at once, so that work that ends right after the answer shows nothing more.
     void ComeBackWhenTicked();
     bool IsAside() const { return m_aside; }
+    // Says what the work waits for instead of kMessage (empty: kMessage again).
+    void ShowWait(const std::string &what);
     CBusyAnimation *GetAnimation() const { return m_animation; }
 
     // The display of the application's busy indicator: the dialog over the main window and the
@@ -94,6 +98,7 @@ private:
     void ComeBack();
 
     CBusyAnimation *m_animation = nullptr;
+    wxStaticText *m_text = nullptr;
     wxTimer m_timer;
     bool m_cancelled = false;
     bool m_aside = false;    // hidden while a question is up

@@ -2,6 +2,7 @@
 
 #include "KVD_Edit/app/shell/BusyDlg.h"
 #include "KVD_Edit/app/shell/KVDVApp.h"
+#include "orq_utils/FileGroupReplacement.h"
 
 CBusyIndicator::CBusyIndicator() : m_factory(&CBusyDlg::CreateDisplay) {}
 
@@ -109,4 +110,12 @@ bool AppIsBusy() {
 void BusyTick() {
     if (CBusyIndicator *busy = AppBusyIndicator())
         busy->Tick();
+}
+
+void BusyWaitForLine(const std::string &line, int leftMs) {
+    CBusyIndicator *busy = AppBusyIndicator();
+    if (!busy)
+        return;
+    busy->ShowWait(leftMs < 0 ? std::string() : ORQ::CFileGroupReplacement::WaitText(line, leftMs));
+    busy->Tick();
 }

@@ -3,6 +3,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <string>
 
 // What the busy indicator shows while a level is open: the "Processing" dialog with the wait
 // cursor in the program, nothing (or a recorder) in headless tests.
@@ -14,6 +15,8 @@ public:
     // The work has gone on a while: the display draws its next frame and the program's windows
     // repaint what needs it. Only painting and timers run here, never input or posted commands.
     virtual void Tick() = 0;
+    // What the work waits for (a line another program writes); empty once it waits no more.
+    virtual void ShowWait(const std::string &what) { (void)what; }
 };
 
 // The application's busy state. Begin and End nest: the outermost Begin shows the display, the
@@ -67,6 +70,12 @@ public:
             TickShown();
     }
 
+    // What the work waits for, on the display while it is shown (empty: it waits no more).
+    void ShowWait(const std::string &what) {
+        if (m_display)
+            m_display->ShowWait(what);
+    }
+
     int GetCount() const { return m_count; }
     // Whether a display is up: while a level is open, or kept between levels of one operation.
     bool IsShown() const { return m_display != nullptr; }
@@ -107,6 +116,9 @@ bool AppIsBusy();
 // One unit of long work done: a tick of the application's busy indicator, when there is one.
 // Long loops call it once per row, line, file or save.
 void BusyTick();
+// A tick of a wait for the line another program writes, which may still last leftMs (-1: the
+// wait is over): the busy display says what it waits for.
+void BusyWaitForLine(const std::string &line, int leftMs);
 
 // One level of the application's busy indicator for the life of the object: long work shows the
 // "Processing" dialog and the wait cursor while it runs. Does nothing without the application.

@@ -21,6 +21,7 @@
 
 #include "KVD3/LineOffsetDlg.h"
 #include "orq_utils/FileGroupReplacement.h"
+#include "orq_utils/ReplacementLock.h"
 
 #include <wx/dialog.h>
 #include <wx/display.h>
@@ -193,10 +194,11 @@ bool CKVDVApp::OnInit() {
     m_modalWindows->Register();
     // The project library asks for a line offset through the program's dialog.
     ORQ::CLineOffsetDlg::SetPresenter(&LineOffsetDlg::Present);
-    // A wait for a line another program writes keeps the busy dialog alive.
-    ORQ::CFileGroupReplacement::SetWaitHook([] {
+    // A wait for a line another program writes keeps the busy dialog alive, and the dialog says
+    // what it waits for while it lasts.
+    ORQ::CReplacementLock::SetWaitHook([](const std::string &line, int leftMs) {
         if (wxIsMainThread())
-            BusyTick();
+            BusyWaitForLine(line, leftMs);
     });
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxInitAllImageHandlers();
@@ -399,7 +401,7 @@ int CKVDVApp::OnExit() {
     m_docTemplate = nullptr;
     m_mainFrame = nullptr;
     ORQ::CLineOffsetDlg::SetPresenter(nullptr);
-    ORQ::CFileGroupReplacement::SetWaitHook(nullptr);
+    ORQ::CReplacementLock::SetWaitHook(nullptr);
     if (m_ownsMessageSink) {
         ORQ::SetMessageSink(nullptr);
         m_ownsMessageSink = false;

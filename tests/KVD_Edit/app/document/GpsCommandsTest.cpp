@@ -7,14 +7,17 @@
 #include "KVD_Edit/GPSINFO/TraceHeaderFields.h"
 #include "KVD_Edit/app/grid/GridRowBuilder.h"
 #include "Tamsel/Tamsel.h"
+#include "orq_utils/FileGroupReplacement.h"
 #include "tests/KVD_Edit/app/document/DocumentFixtures.h"
 #include "tests/support/GridProject.h"
+#include "tests/support/HeldWriter.h"
 #include "tests/support/ProjectFixture.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <chrono>
 #include <memory>
 
 using namespace kvdtest;
@@ -480,6 +483,64 @@ TEST(GpsCommands, RemoveClearsPositionsAndTheHeadersGpsType) {
     EXPECT_EQ(1, p.reloads);
     EXPECT_EQ(0, p.Row("T").hdrGpsType);
     EXPECT_TRUE(p.sink.Messages().empty()) << p.sink.AllTexts();
+}
+
+// A removal over 20 lines, one of which another program is writing all the while (held between
+// its two renames): the command waits for that line once, not again when its reload reads it,
+// writes the other 19 lines, and names the busy one in its one message.
+TEST(GpsCommands, ACommandOverManyLinesWaitsOnceForABusyLineAndNamesIt) {
+    using Group = ORQ::CFileGroupReplacement;
+    std::vector<GridLineLayout> lines;
+    for (int i = 1; i <= 20; ++i) {
+        GridLineLayout l = Line((i < 10 ? "L0" : "L") + std::to_string(i), i);
+        l.gpsType = 3;
+        lines.push_back(l);
+    }
+    const auto removeAll = [](Project &p) {
+        p.SelectAllLines();
+        const auto start = std::chrono::steady_clock::now();
+        p.Commands().MergeDataFile(DFK_GPS, nullptr, true, false);
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    // The same command with every line free: what it costs without a wait.
+    Project free(Layout(lines));
+    const long long work = removeAll(free);
+    ASSERT_TRUE(free.sink.Messages().empty()) << free.sink.AllTexts();
+
+    Project p(Layout(lines));
+    const std::string hd = p.File("L07.hd"), dt1 = p.File("L07.dt1");
+    const std::string hdBytes = ReadFile(hd), dt1Bytes = ReadFile(dt1);
+    CHeldWriter other(
+        [&] {
+            Group group(ORQ::kLineFileExtensions);
+            ORQ::CFileReplacement &d = group.Add(dt1);
+            ORQ::CFileReplacement &h = group.Add(hd);
+            return d.Open() && d.Write(dt1Bytes.data(), dt1Bytes.size()) && d.Finish() &&
+                   h.Open() && h.Write(hdBytes.data(), hdBytes.size()) && h.Finish() &&
+                   group.Commit();
+        },
+        {Group::STEP_FIRST_RENAME});
+    ASSERT_EQ(other.WaitHeld(10000), Group::STEP_FIRST_RENAME);
+    const int waitMs = 3000;
+    Group::SetLockWait(waitMs);
+    const long long took = removeAll(p);
+    Group::SetLockWait(-1);
+    other.Go();
+    EXPECT_EQ(other.Wait(10000), 0);
+
+    EXPECT_GE(took, waitMs) << "the busy line was waited for";
+    EXPECT_LT(took - work, waitMs + 2000) << "one wait, not one per read of the line";
+    for (int i = 1; i <= 20; ++i) {
+        const std::string name = (i < 10 ? "L0" : "L") + std::to_string(i);
+        EXPECT_EQ(Header(p.File(name + ".hd")).m_gpsType, i == 7 ? GPS_LATLONG : GPS_NONE) << name;
+    }
+    ASSERT_EQ(1u, p.sink.Messages().size()) << p.sink.AllTexts();
+    EXPECT_NE(
+        p.sink.Messages()[0].text.find("another program is writing the files of the line L07"),
+        std::string::npos)
+        << p.sink.AllTexts();
 }
 
 TEST(GpsCommands, MergeThatStopsPartWayStillReloads) {

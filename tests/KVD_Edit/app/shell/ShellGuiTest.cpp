@@ -24,8 +24,8 @@
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
-#include <wx/toolbar.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 #include <wx/weakref.h>
 
 #include <chrono>
@@ -273,6 +273,33 @@ TEST(ShellGui, BusyDialogShowsWhileTheOutermostLevelIsOpen) {
     busy.End();
     EXPECT_EQ(nullptr, findBusy());
     EXPECT_FALSE(wxIsBusy());
+}
+
+// While the work waits for a line another program writes, the busy dialog says which line and
+// how long the wait may still last, wide enough for all of it, and says its usual text again
+// once the wait is over.
+TEST(ShellGui, BusyDialogSaysWhichLineItWaitsFor) {
+    App();
+    CBusyIndicator &busy = App().GetBusyIndicator();
+    busy.Begin();
+    CBusyDlg *dialog = nullptr;
+    for (wxWindow *window : wxTopLevelWindows)
+        if (auto *dlg = dynamic_cast<CBusyDlg *>(window); dlg && dlg->IsShown())
+            dialog = dlg;
+    ASSERT_NE(nullptr, dialog);
+    BusyWaitForLine("L07", 12000);
+    EXPECT_NE(std::string::npos,
+              StaticTexts(dialog).find("Waiting for another program to finish writing the files "
+                                       "of the line L07 (at most 12 s more)\nPlease wait"))
+        << StaticTexts(dialog);
+    for (wxWindow *child : dialog->GetChildren())
+        if (auto *text = dynamic_cast<wxStaticText *>(child)) {
+            EXPECT_LE(text->GetBestSize().x, dialog->GetClientSize().x) << "the text is cut";
+        }
+    SaveScreenshot(dialog, "ShellGui_BusyWait");
+    BusyWaitForLine("L07", -1);
+    EXPECT_NE(std::string::npos, StaticTexts(dialog).find("Processing data...\nPlease wait"));
+    busy.End();
 }
 
 TEST(ShellGui, NewDocumentOpensAChildFrameWithTwoPanes) {
