@@ -140,7 +140,7 @@ uint64_t CByteDigest::Value() const {
     return h;
 }
 
-CFileStamp CFileStamp::OfOpenFile(int fd) {
+CFileStamp CFileStamp::OfOpenFile(int fd, struct stat *measured) {
     // The clock is read before the file: a later write can keep the stamp's time only while the
     // clock is within the stamp's tick, and an earlier reading errs towards asking for the digest.
     timespec now{};
@@ -148,6 +148,8 @@ CFileStamp CFileStamp::OfOpenFile(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return CFileStamp();
+    if (measured)
+        *measured = st;
     if (!S_ISREG(st.st_mode)) {
         errno = EINVAL;
         return CFileStamp();

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
 #include <time.h>
 
 namespace ORQ {
@@ -56,8 +57,9 @@ public:
     // No state known.
     CFileStamp() = default;
     // The state of the plain file open as fd, now; an empty stamp (errno set) when fd cannot be
-    // looked at or is no plain file.
-    static CFileStamp OfOpenFile(int fd);
+    // looked at or is no plain file. measured, when given, receives the fstat(2) of fd the
+    // stamp was taken from, for a caller that would measure the file next.
+    static CFileStamp OfOpenFile(int fd, struct stat *measured = nullptr);
 
     bool IsKnown() const { return m_known; }
     bool NeedsDigest() const { return m_needsDigest; }
