@@ -50,8 +50,10 @@ std::string ReadHeaderFile(const std::string &path, std::string &text, const CFo
     if (fd < 0)
         return std::strerror(errno);
     // Stamped before the read: a write after the stamp makes the stamp disagree with the file.
-    state = CFileStamp::OfOpenFile(fd);
-    const ESmallFileRead read = ReadSmallFile(fd, kMaxHeaderBytes, text);
+    struct stat measured {};
+    state = CFileStamp::OfOpenFile(fd, &measured);
+    const ESmallFileRead read =
+        ReadSmallFile(fd, kMaxHeaderBytes, text, state.IsKnown() ? &measured : nullptr);
     const int err = errno;
     ::close(fd);
     switch (read) {

@@ -25,19 +25,30 @@ int64_t Nanoseconds(const timespec &t) {
     return int64_t(t.tv_sec) * 1000000000LL + t.tv_nsec;
 }
 
-// How far apart two writes of a file must lie for its modification time to tell them apart: a
-// file system that keeps whole seconds (FAT even ones) shows no nanoseconds; the others take the
-// time from the kernel's tick clock, two of whose ticks are allowed for.
-int64_t TimeTickNs(const timespec &mtime) {
-    if (mtime.tv_nsec == 0)
+// The step a file system keeps times in, as a time read from it shows it: a time of whole
+// seconds may be FAT's, which keeps modification times in even seconds (ext3 and ext4 with small
+// inodes keep whole ones); one of whole tens of milliseconds may be exFAT's (or FAT's change
+// time). A time that merely happens to end in zeros is taken as coarse too, which only costs a
+// look at the bytes.
+int64_t TimeStepNs(const timespec &time) {
+    if (time.tv_nsec == 0)
         return 2000000000LL;
-    static const int64_t tick = [] {
+    int64_t step = 1;
+    for (long rest = time.tv_nsec; rest % 10 == 0 && step < 100000000; rest /= 10)
+        step *= 10;
+    return step;
+}
+
+// How far the time file systems give a change may lag the clock a reader reads: they take it
+// from the kernel's tick clock, two of whose ticks are allowed for.
+int64_t ClockLagNs() {
+    static const int64_t lag = [] {
         timespec resolution{};
         if (clock_getres(CLOCK_REALTIME_COARSE, &resolution) != 0)
-            return int64_t(10000000); // the slowest tick Linux has
-        return Nanoseconds(resolution);
+            return int64_t(20000000); // two of the slowest tick Linux has
+        return std::max<int64_t>(2 * Nanoseconds(resolution), 2000000);
     }();
-    return std::max<int64_t>(2 * tick, 2000000);
+    return lag;
 }
 
 CFileStamp::SMetadata MetadataOf(const struct stat &st) {
@@ -78,6 +89,10 @@ bool DigestOfFile(const std::string &path, const CFileStamp::SMetadata &meta, ui
 }
 
 } // namespace
+
+bool TimeMayHideChange(const timespec &time, const timespec &now) {
+    return Nanoseconds(time) + TimeStepNs(time) + ClockLagNs() > Nanoseconds(now);
+}
 
 void CByteDigest::Round(uint64_t word) {
     m_acc = RotateLeft(m_acc + word * kPrime2, 31) * kPrime1;
@@ -125,7 +140,7 @@ uint64_t CByteDigest::Value() const {
     return h;
 }
 
-CFileStamp CFileStamp::OfOpenFile(int fd) {
+CFileStamp CFileStamp::OfOpenFile(int fd, struct stat *measured) {
     // The clock is read before the file: a later write can keep the stamp's time only while the
     // clock is within the stamp's tick, and an earlier reading errs towards asking for the digest.
     timespec now{};
@@ -133,6 +148,8 @@ CFileStamp CFileStamp::OfOpenFile(int fd) {
     struct stat st {};
     if (::fstat(fd, &st) != 0)
         return CFileStamp();
+    if (measured)
+        *measured = st;
     if (!S_ISREG(st.st_mode)) {
         errno = EINVAL;
         return CFileStamp();
@@ -140,7 +157,7 @@ CFileStamp CFileStamp::OfOpenFile(int fd) {
     CFileStamp stamp;
     stamp.m_known = true;
     stamp.m_meta = MetadataOf(st);
-    stamp.m_needsDigest = Nanoseconds(st.st_mtim) + TimeTickNs(st.st_mtim) > Nanoseconds(now);
+    stamp.m_needsDigest = TimeMayHideChange(st.st_mtim, now);
     return stamp;
 }
 

@@ -5,8 +5,18 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <sys/stat.h>
+#include <time.h>
 
 namespace ORQ {
+
+// The one rule by which a time a file system gave a file or folder tells whether it changed:
+// whether a change made after the moment now (read from CLOCK_REALTIME before the time was
+// looked at) may leave that time as it is. File systems keep times in steps (the kernel's tick
+// on most, 10 ms on exFAT, whole seconds on ext3, 2 seconds on FAT), and a change within the
+// step of the last one keeps its time: only a time a whole step and the clock's lag before now
+// proves that a later equal time means no change.
+ORQ_UTILS_API bool TimeMayHideChange(const timespec &time, const timespec &now);
 
 // A 64-bit digest of a stream of bytes, fed in pieces of any size: the same bytes give the same
 // value however they are cut. Tells files apart that their metadata cannot (it guards against
@@ -29,11 +39,11 @@ private:
 // modification time (nanoseconds). Compare tells later whether the file at a path is still that
 // state, or whether some other program has written, replaced or removed it since.
 //
-// File systems keep modification times in ticks (a few milliseconds here, whole seconds on some
-// disks): a write in the same tick as the stamp leaves the time as it was. A stamp whose time
-// lies that close to the moment it was taken needs the digest of the bytes the process read or
-// wrote (NeedsDigest, SetDigest), and Compare then reads the file where the metadata agree. A
-// stamp that needs a digest and has none can never vouch for the file: Compare calls it changed.
+// A write in the same step of the file system's clock as the stamp leaves the time as it was
+// (TimeMayHideChange). A stamp whose time lies that close to the moment it was taken needs the
+// digest of the bytes the process read or wrote (NeedsDigest, SetDigest), and Compare then reads
+// the file where the metadata agree. A stamp that needs a digest and has none can never vouch for
+// the file: Compare calls it changed.
 class ORQ_UTILS_API CFileStamp {
 public:
     // What Compare finds at the path.
@@ -47,8 +57,9 @@ public:
     // No state known.
     CFileStamp() = default;
     // The state of the plain file open as fd, now; an empty stamp (errno set) when fd cannot be
-    // looked at or is no plain file.
-    static CFileStamp OfOpenFile(int fd);
+    // looked at or is no plain file. measured, when given, receives the fstat(2) of fd the
+    // stamp was taken from, for a caller that would measure the file next.
+    static CFileStamp OfOpenFile(int fd, struct stat *measured = nullptr);
 
     bool IsKnown() const { return m_known; }
     bool NeedsDigest() const { return m_needsDigest; }

@@ -1,5 +1,6 @@
 #include "orq_utils/FolderListing.h"
 
+#include "orq_utils/FileStamp.h"
 #include "orq_utils/FileSystemName.h"
 #include "orq_utils/PathName.h"
 
@@ -208,9 +209,6 @@ std::string CFolderListing::EntryOf(const std::string &path) const {
 
 namespace {
 
-bool Before(const struct timespec &a, const struct timespec &b) {
-    return a.tv_sec < b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec < b.tv_nsec);
-}
 bool Same(const struct timespec &a, const struct timespec &b) {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
@@ -218,17 +216,15 @@ bool Same(const struct timespec &a, const struct timespec &b) {
 } // namespace
 
 void CFolderListing::StampFolder(int fd) {
+    // The clock is read before the folder, as a file's stamp reads it (TimeMayHideChange).
+    struct timespec now {};
     struct stat st {};
     m_stampTells = false;
-    if (::fstat(fd, &st) != 0)
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || ::fstat(fd, &st) != 0)
         return;
     m_folderMtime = st.st_mtim;
     m_folderCtime = st.st_ctim;
-    // A change gets the time of the clock's tick it falls in (or a finer one): one after this
-    // moment alters times that lie before the tick now running.
-    struct timespec now {};
-    m_stampTells = ::clock_gettime(CLOCK_REALTIME_COARSE, &now) == 0 &&
-                   Before(m_folderMtime, now) && Before(m_folderCtime, now);
+    m_stampTells = !TimeMayHideChange(m_folderMtime, now) && !TimeMayHideChange(m_folderCtime, now);
 }
 
 bool CFolderListing::UnchangedSinceReading() const {

@@ -79,9 +79,9 @@ public:
     // Whether no entry of the folder was made, renamed or removed since the reading began (the
     // folder's modification and change times are those it had then): a reader of a line's files
     // that finds it so read both as one write left them, for a write gives them their names.
-    // false when that cannot be told: the times lay in the clock's last tick at the reading,
-    // where a change in the same tick would leave them as they are, or the folder cannot be
-    // looked at.
+    // false when that cannot be told: the times lay within the step of the file system's clock
+    // of the reading (TimeMayHideChange: whole seconds on ext3, two on FAT), where a change
+    // would leave them as they are, or the folder cannot be looked at.
     bool UnchangedSinceReading() const;
 
     // Called by a writer of this process about to create an entry that readers holding a

@@ -6,10 +6,13 @@
 
 namespace ORQ {
 
-ESmallFileRead ReadSmallFile(int fd, size_t limit, std::string &bytes) {
+ESmallFileRead ReadSmallFile(int fd, size_t limit, std::string &bytes,
+                             const struct stat *measured) {
     bytes.clear();
     struct stat st {};
-    if (::fstat(fd, &st) != 0)
+    if (measured)
+        st = *measured;
+    else if (::fstat(fd, &st) != 0)
         return SMALL_FILE_NOT_MEASURED;
     if (!S_ISREG(st.st_mode)) {
         errno = EINVAL;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <string>
+#include <sys/stat.h>
 
 namespace ORQ {
 
@@ -20,6 +21,9 @@ enum ESmallFileRead {
 // with as few reads as its size needs: one byte more than its size is asked for at once, so
 // that its end is seen in the same pass; a file that grows meanwhile is read on up to limit
 // bytes. The caller opens fd (O_NONBLOCK, so that a named pipe never hangs it) and closes it.
-ORQ_UTILS_API ESmallFileRead ReadSmallFile(int fd, size_t limit, std::string &bytes);
+// measured, when given, is the fstat(2) of fd the caller took right before: it is not taken
+// again.
+ORQ_UTILS_API ESmallFileRead ReadSmallFile(int fd, size_t limit, std::string &bytes,
+                                           const struct stat *measured = nullptr);
 
 } // namespace ORQ

@@ -1,8 +1,11 @@
 #include "orq_utils/FileStamp.h"
+#include "orq_utils/FolderListing.h"
 #include "tests/support/TestSupport.h"
+#include "tests/support/WholeSecondDisk.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fcntl.h>
 #include <functional>
@@ -222,4 +225,123 @@ TEST(FileStamp, DigestDependsOnTheBytesOnly) {
         EXPECT_NE(DigestOf(c.other), whole);
     }
     EXPECT_NE(DigestOf(std::string()), DigestOf(std::string(1, '\0')));
+}
+
+// The clock rule every comparison of file and folder times follows, against file systems whose
+// clocks keep times in steps: a time of whole seconds (ext3, ext4 with small inodes), of even
+// seconds (FAT), of tens of milliseconds (exFAT) and of the kernel's tick. A file system takes a
+// change's time from the kernel's tick clock, which lags the clock a reader reads by up to a
+// tick, and cuts it down to its step. Whenever a change after the reading can get the time the
+// reading saw, the rule must say that time proves nothing; a few seconds on, it proves again.
+TEST(FileTimeRule, NoChangeHidesWithinTheStepOfTheFileSystemsClock) {
+    constexpr int64_t kSecond = 1000000000LL;
+    timespec resolution{};
+    ASSERT_EQ(clock_getres(CLOCK_REALTIME_COARSE, &resolution), 0);
+    const int64_t tick = std::max<int64_t>(int64_t(resolution.tv_nsec), 1);
+    const struct {
+        const char *name;
+        int64_t step; // the file system's step, nanoseconds
+    } clocks[] = {
+        {"whole seconds", kSecond},
+        {"two seconds (FAT)", 2 * kSecond},
+        {"tens of milliseconds (exFAT)", 10000000},
+        {"the kernel's tick", 1},
+    };
+    const auto at = [](int64_t ns) { return timespec{time_t(ns / kSecond), long(ns % kSecond)}; };
+    const int64_t start = int64_t(Now()) * kSecond;
+    for (const auto &clock : clocks) {
+        SCOPED_TRACE(clock.name);
+        int missed = 0;
+        // Writes spread over a few seconds at odd moments, each read at moments after it.
+        for (int64_t write = start; write < start + 5 * kSecond; write += 37000001) {
+            for (const int64_t lag : {int64_t(0), tick}) {
+                const int64_t kept = (write - lag) / clock.step * clock.step;
+                for (int64_t read = write; read < write + 3 * kSecond; read += 7000003) {
+                    // A change at the reading or later keeps the time when its own lagging
+                    // clock still lies in the step of the time kept.
+                    const bool changeCanKeepIt = read - tick < kept + clock.step;
+                    if (changeCanKeepIt && !ORQ::TimeMayHideChange(at(kept), at(read)))
+                        ++missed;
+                }
+                EXPECT_FALSE(ORQ::TimeMayHideChange(at(kept), at(kept + 3 * kSecond)))
+                    << "the time proves nothing even seconds after it";
+            }
+        }
+        EXPECT_EQ(missed, 0) << "readings at which a later change keeps the time read";
+    }
+}
+
+namespace {
+
+// Waits until the next second of the clock has run a little (the file system's clock lags by
+// a tick), so that what follows within a few milliseconds falls in one second of its clock.
+void WaitForNextSecond() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const time_t second = now.tv_sec;
+    while (now.tv_sec == second || now.tv_nsec < 50000000) {
+        ::usleep(1000);
+        clock_gettime(CLOCK_REALTIME, &now);
+    }
+}
+
+bool SameTime(const timespec &a, const timespec &b) {
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
+}
+
+} // namespace
+
+// On a disk that keeps whole seconds, a change within the second of the last one leaves the
+// times as they were: neither a folder's listing nor a file's stamp takes it as no change. A
+// rename over a line's header must not leave the grid pairing one write's header with another
+// write's trace file, nor a write of the same size pass for the file read.
+TEST(FileTimeRule, OnAWholeSecondDiskNoChangeWithinTheSecondPassesAsNone) {
+    const kvdtest::WholeSecondDisk disk;
+    if (!disk.IsMounted())
+        GTEST_SKIP() << "no whole-second disk: " << disk.Reason();
+    const struct {
+        const char *name;
+        // Within one second: the state taken, the change, and whether the state took the
+        // change as none; timesKept: whether the change kept the times, as it must for the row
+        // to test anything.
+        bool (*run)(const std::string &folder, bool &timesKept);
+    } rows[] = {
+        {"a header renamed over (the folder's listing)",
+         [](const std::string &folder, bool &timesKept) {
+             WriteFile(folder + "/a.hd", "hd");
+             WriteFile(folder + "/a.dt1", "dt1");
+             const timespec before = ModifiedOf(folder);
+             const ORQ::CFolderListing listing(folder);
+             ReplaceByRename(folder + "/a.hd", "other hd");
+             timesKept = SameTime(ModifiedOf(folder), before);
+             return listing.UnchangedSinceReading();
+         }},
+        {"a file written in place at its size (the file's stamp)",
+         [](const std::string &folder, bool &timesKept) {
+             const std::string path = folder + "/site.kvd";
+             WriteFile(path, kBytes);
+             const timespec before = ModifiedOf(path);
+             CFileStamp stamp = StampOf(path);
+             stamp.SetDigest(DigestOf(kBytes));
+             WriteFile(path, kOther);
+             timesKept = SameTime(ModifiedOf(path), before);
+             return stamp.Compare(path) == CFileStamp::FILE_UNCHANGED;
+         }},
+    };
+    int tries = 0;
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        // A try the second ran out under is made again.
+        bool timesKept = false;
+        for (int attempt = 0; attempt < 5 && !timesKept; ++attempt) {
+            const std::string folder = disk.Path() + "/try" + std::to_string(++tries);
+            ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+            WaitForNextSecond();
+            const bool unchanged = row.run(folder, timesKept);
+            if (timesKept) {
+                EXPECT_FALSE(unchanged) << "a change within the second passed as none";
+            }
+        }
+        EXPECT_TRUE(timesKept) << "no try kept its change within one second";
+    }
 }

@@ -196,6 +196,7 @@ private:
     std::string m_headerFolder;
     std::string m_dt1Path;      // the trace file as found
     long long m_dt1Traces = -1; // the whole traces it holds, -1 when not measured
+    ORQ::CListedPair m_listed;  // the proof the header and trace file were read by
     bool m_tracesBeyondFile = false;
     char m_flag = SGridInfo::kUnknown;
     double m_headerStep = 0;
@@ -243,6 +244,7 @@ bool CGridRowBuild::TakeKnownHeader() {
     m_headerLoaded = true;
     m_headerFolder = ORQ::FolderOf(taken.HeaderPath());
     m_dt1Path = taken.traceFilePath;
+    m_listed = taken.listed;
     const ORQ::STamsel &hd = taken.Values();
     TakeHeader(hd);
     BoundTraces(hd, taken.traceCapacity);
@@ -295,6 +297,9 @@ void CGridRowBuild::ReadHeader() {
             return;
         }
         header = std::move(again);
+    } else {
+        m_listed = ORQ::CListedPair(hdPath, m_finder.SharedListing(m_headerFolder),
+                                    m_finder.SharedListing(ORQ::FolderOf(dt1Path)));
     }
     m_header = std::move(header);
     const ORQ::STamsel &hd = *m_header->GetTamsel();
@@ -452,7 +457,8 @@ void CGridRowBuild::RegisterLine() {
     if (m_dbi->GetFidComment(&fid, m_li.setIndex, m_li.lineIndex, m_file, 0, LT_ANY, 0))
         m_result.fiducialsPresent = true;
     if (m_headerLoaded)
-        m_result.headers.emplace(m_row->dataFileName, SRowHeader{m_header, m_dt1Path, m_dt1Traces});
+        m_result.headers.emplace(m_row->dataFileName,
+                                 SRowHeader{m_header, m_dt1Path, m_dt1Traces, m_listed});
     m_hooks.AddLine(m_li.setIndex, m_li.lineType, m_li.lineIndex, m_fi.odoStep,
                     static_cast<int>(m_fi.dim2), m_relative);
 }
@@ -552,10 +558,16 @@ const ORQ::CFolderListing &CLineFileFinder::Listing(const std::string &folder) {
         return *m_last;
     auto found = m_listings.find(folder);
     if (found == m_listings.end())
-        found = m_listings.emplace(folder, ORQ::CFolderListing(folder)).first;
+        found = m_listings.emplace(folder, std::make_shared<ORQ::CFolderListing>(folder)).first;
     m_lastFolder = folder;
-    m_last = &found->second;
-    return found->second;
+    m_last = found->second.get();
+    return *found->second;
+}
+
+std::shared_ptr<const ORQ::CFolderListing>
+CLineFileFinder::SharedListing(const std::string &folder) {
+    Listing(folder);
+    return m_listings.at(folder);
 }
 
 std::string CLineFileFinder::Find(const std::string &folder, const std::string &relative) {

@@ -4,6 +4,7 @@
 
 #include "Tamsel/Tamsel.h"
 #include "orq_utils/FolderListing.h"
+#include "orq_utils/ListedPair.h"
 
 #include <memory>
 #include <string>
@@ -58,6 +59,9 @@ struct SRowHeader {
     std::shared_ptr<const ORQ::Tamsel> header; // loaded; its path is the .hd as found on disk
     std::string traceFilePath;                 // the .dt1 as found on disk
     long long traceCapacity = -1; // the whole traces the .dt1 holds, -1 when not measured
+    // The listings both files were found through: while it holds, a later read of the trace
+    // file belongs with the header without a look at either file.
+    ORQ::CListedPair listed;
 
     const ORQ::STamsel &Values() const { return *header->GetTamsel(); }
     const std::string &HeaderPath() const { return header->FilePathName(); }
@@ -96,9 +100,11 @@ public:
 
     // The listing of folder, read on its first use by this finder.
     const ORQ::CFolderListing &Listing(const std::string &folder);
+    // The same listing, kept for as long as the caller keeps it.
+    std::shared_ptr<const ORQ::CFolderListing> SharedListing(const std::string &folder);
 
 private:
-    std::unordered_map<std::string, ORQ::CFolderListing> m_listings;
+    std::unordered_map<std::string, std::shared_ptr<ORQ::CFolderListing>> m_listings;
     std::string m_lastFolder; // the folder of the last listing asked for
     const ORQ::CFolderListing *m_last = nullptr;
 };

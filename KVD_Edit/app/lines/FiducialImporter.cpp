@@ -6,6 +6,7 @@
 #include "Tamsel/LinePair.h"
 #include "Tamsel/LinePath.h"
 #include "Tamsel/Tamsel.h"
+#include "orq_utils/ListedPair.h"
 #include "orq_utils/Str.h"
 
 #include <algorithm>
@@ -162,7 +163,8 @@ int ReadTraceMarks(const ORQ::STamsel *header, const std::string &found,
 
 int CFiducialImporter::ReadMarks(const std::string &headerPath, std::vector<SFiducialMark> &marks,
                                  const ORQ::STamsel *header, const std::string &traceFilePath,
-                                 ETraceFileFault *fault, const ORQ::CFileStamp *headerState) {
+                                 ETraceFileFault *fault, const ORQ::CFileStamp *headerState,
+                                 const ORQ::CListedPair *listed) {
     BusyTick();
     marks.clear();
     ETraceFileFault ignored = ETraceFileFault::None;
@@ -170,6 +172,15 @@ int CFiducialImporter::ReadMarks(const std::string &headerPath, std::vector<SFid
     why = ETraceFileFault::None;
     const std::string found =
         traceFilePath.empty() ? ORQ::ResolveLinePath(TraceFilePath(headerPath)) : traceFilePath;
+    if (header && headerState && listed && !traceFilePath.empty()) {
+        // The files as the caller's listings found them: one look at their folders tells
+        // whether anything was written since, which the open of a project asks of every line.
+        const int result = ReadTraceMarks(header, found, marks, why);
+        if (listed->Holds())
+            return result;
+        marks.clear();
+        why = ETraceFileFault::None;
+    }
     const std::string hdPath = ORQ::ResolveLinePath(headerPath);
     if (header && !headerState)
         return ReadTraceMarks(header, found, marks, why);

@@ -8,6 +8,7 @@
 namespace ORQ {
 class CFileStamp;
 class CKVDXmlFile;
+class CListedPair;
 struct STamsel;
 } // namespace ORQ
 
@@ -44,7 +45,9 @@ public:
     // case are no fiducials. header, when given, is that header already loaded by the caller
     // from the file whose state headerState is: it is not read again while the trace file, read
     // now, belongs with it (no write of the line came after the header's read); otherwise both
-    // are read here. traceFilePath, when not empty, is the trace file as the caller found it
+    // are read here. listed, when given with them, is the proof both files were found and read
+    // by: while it holds, the trace file needs no look at either file beyond its read.
+    // traceFilePath, when not empty, is the trace file as the caller found it
     // on disk: it is not looked for again. fault, when given, is set to why the trace file gave
     // kTraceFileUnreadable; to ETraceFileFault::Long when the file holds more whole traces than
     // the header gives (the header's traces are read and counted all the same: what the file
@@ -54,7 +57,8 @@ public:
                          const ORQ::STamsel *header = nullptr,
                          const std::string &traceFilePath = std::string(),
                          ETraceFileFault *fault = nullptr,
-                         const ORQ::CFileStamp *headerState = nullptr);
+                         const ORQ::CFileStamp *headerState = nullptr,
+                         const ORQ::CListedPair *listed = nullptr);
 
     // Appends one "FIDComment" per mark under the file's current node (a "DataFile"), as
     // UpdateFidDetails describes; the cursor stands on the same node afterwards.

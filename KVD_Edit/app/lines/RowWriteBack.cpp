@@ -169,7 +169,8 @@ struct SLineHeader {
     const std::string *path = nullptr;
     const std::string *traceFilePath = &kNotLookedUp; // the trace file as found, when known
     const ORQ::STamsel *values = nullptr;
-    const ORQ::CFileStamp *state = nullptr; // of the file values were read from
+    const ORQ::CFileStamp *state = nullptr;   // of the file values were read from
+    const ORQ::CListedPair *listed = nullptr; // the listings the files were found through
     EUnitType unit = ORQ::UNIT_M;
     double step = 0;
 };
@@ -292,8 +293,9 @@ bool RenewFidComments(ORQ::CKVDXmlFile *file, const SRowValues &row, const SLine
                       bool *changed, SFidFilesRead *read) {
     std::vector<SFiducialMark> marks;
     SFidFilesRead found;
-    found.result = CFiducialImporter::ReadMarks(*header.path, marks, header.values,
-                                                *header.traceFilePath, &found.fault, header.state);
+    found.result =
+        CFiducialImporter::ReadMarks(*header.path, marks, header.values, *header.traceFilePath,
+                                     &found.fault, header.state, header.listed);
     if (read)
         *read = found;
     if (found.KeepsComments())
@@ -484,8 +486,10 @@ bool CRowWriteBack::RewriteFiducials(const SRowValues &row, const std::string &g
     }
     const std::string &headerPath = header ? header->HeaderPath() : ownPath;
     SLineHeader values = LineHeader(headerPath, header ? *header->header : *hd, row);
-    if (header)
+    if (header) {
         values.traceFilePath = &header->traceFilePath;
+        values.listed = &header->listed;
+    }
     if (!GotoLine(gridName, lineName, lineName))
         return false;
     bool kept = false;

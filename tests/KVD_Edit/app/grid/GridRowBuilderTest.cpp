@@ -253,7 +253,7 @@ TEST(GridRowBuilder, CarriedHeadersServeOnlyTheNextLoadOfTheSameOperationWithNot
     TempDir dir;
     auto headers = [] {
         RowHeaders kept;
-        kept[".\\L.dt1"] = SRowHeader{std::make_shared<ORQ::Tamsel>(), "", -1};
+        kept[".\\L.dt1"] = SRowHeader{std::make_shared<ORQ::Tamsel>(), "", -1, {}};
         return kept;
     };
     CCarriedHeaders carried;

@@ -386,7 +386,7 @@ TEST(RowWriteBack, ReimportFromTheLoadsHeaderKeepsTheCommentsOfACutTraceFile) {
     const std::string dt1 = p.AddLine("L1");
     auto header = std::make_shared<ORQ::Tamsel>();
     ASSERT_EQ(header->Load((p.Folder() + "/L1.hd").c_str(), ORQ::ST_FILE), 0);
-    const SRowHeader known{header, dt1, 101};
+    const SRowHeader known{header, dt1, 101, {}};
     const std::string bytes = kvdtest::ReadFile(dt1);
     kvdtest::WriteFile(dt1, bytes.substr(0, 1000));
     const std::string before = p.Text();

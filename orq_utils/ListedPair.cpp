@@ -1,0 +1,30 @@
+#include "orq_utils/ListedPair.h"
+
+#include "orq_utils/FolderListing.h"
+#include "orq_utils/PathName.h"
+#include "orq_utils/ReplacementRecord.h"
+
+#include <utility>
+
+namespace ORQ {
+
+CListedPair::CListedPair(const std::string &hdPath,
+                         std::shared_ptr<const CFolderListing> headerFolder,
+                         std::shared_ptr<const CFolderListing> traceFolder)
+    : m_headerFolder(std::move(headerFolder)), m_traceFolder(std::move(traceFolder)) {
+    if (!m_headerFolder || !m_traceFolder || !m_headerFolder->IsRead() ||
+        FolderOf(hdPath) != m_headerFolder->Folder())
+        return;
+    // The replacement's records are hidden names: a folder without any held none.
+    m_noRecord = !m_headerFolder->HasHiddenEntries() ||
+                 !m_headerFolder->Has(LeafOf(ReplacementRecordPath(hdPath)));
+}
+
+bool CListedPair::Holds() const {
+    // A record this process's writers made since the listing proves nothing by its absence.
+    return m_noRecord && !m_headerFolder->MayLackNewEntries() &&
+           m_headerFolder->UnchangedSinceReading() &&
+           (m_traceFolder == m_headerFolder || m_traceFolder->UnchangedSinceReading());
+}
+
+} // namespace ORQ
