@@ -100,7 +100,7 @@ void CGraphicsPlanDC::DevTextMetrics(const std::string &text, double &width, dou
 void CGraphicsPlanDC::DevPolyline(const std::vector<SDPoint> &points, const SPlanPen &pen,
                                   double devWidth) {
     if (m_gc != nullptr)
-        m_batch.Stroke(points, pen, devWidth, Grouped(), PassedOver(), DeviceSegment());
+        m_batch.Stroke(points, pen, devWidth, Grouped(), PassedOver());
 }
 
 void CGraphicsPlanDC::StrokeRuns(const std::vector<SDPoint> &points,
@@ -128,8 +128,7 @@ void CGraphicsPlanDC::StrokeRuns(const std::vector<SDPoint> &points,
     m_gc->StrokePath(path);
 }
 
-void CGraphicsPlanDC::FillShapes(const std::vector<EPlanFill> &kinds,
-                                 const std::vector<SDPoint> &points,
+void CGraphicsPlanDC::FillShapes(EPlanFill kind, const std::vector<SDPoint> &points,
                                  const std::vector<size_t> &shapeEnds, COLORREF colour) {
     if (!m_brushValid || colour != m_brushFor) {
         m_brush = m_gc->CreateBrush(wxBrush(ToWxColour(colour)));
@@ -138,25 +137,21 @@ void CGraphicsPlanDC::FillShapes(const std::vector<EPlanFill> &kinds,
     }
     wxGraphicsPath path = m_gc->CreatePath();
     size_t start = 0;
-    for (size_t k = 0; k < shapeEnds.size(); ++k) {
-        const size_t end = shapeEnds[k];
+    for (size_t end : shapeEnds) {
         const SDPoint *p = &points[start];
-        switch (kinds[k]) {
+        switch (kind) {
         case FILL_RECT:
             path.AddRectangle(p[0].x, p[0].y, p[1].x - p[0].x, p[1].y - p[0].y);
             break;
         case FILL_ELLIPSE:
             path.AddEllipse(p[0].x, p[0].y, p[1].x - p[0].x, p[1].y - p[0].y);
             break;
-        default: {
-            // An outline lies where its stroke would, on the pixel centres.
-            const double shift = kinds[k] == FILL_OUTLINE ? 0.5 : 0;
-            path.MoveToPoint(p[0].x + shift, p[0].y + shift);
+        default:
+            path.MoveToPoint(p[0].x, p[0].y);
             for (size_t i = start + 1; i < end; ++i)
-                path.AddLineToPoint(points[i].x + shift, points[i].y + shift);
+                path.AddLineToPoint(points[i].x, points[i].y);
             path.CloseSubpath();
             break;
-        }
         }
         start = end;
     }

@@ -49,7 +49,7 @@ private:
     void ApplyFont(COLORREF colour);
     void StrokeRuns(const std::vector<SDPoint> &points, const std::vector<size_t> &runEnds,
                     const SPlanPen &pen, double width) override;
-    void FillShapes(const std::vector<EPlanFill> &kinds, const std::vector<SDPoint> &points,
+    void FillShapes(EPlanFill kind, const std::vector<SDPoint> &points,
                     const std::vector<size_t> &shapeEnds, COLORREF colour) override;
 
     wxGraphicsContext *m_gc;

@@ -281,9 +281,7 @@ void CPlanDC::DeviceLine(POINT from, POINT to, const SPlanPen &pen) {
     run.push_back(b);
     const double width = pen.width <= 1 ? 1.0 : static_cast<double>(pen.width);
     NotePoints(run, StrokeMargin(width));
-    m_deviceSegment = true;
     DevPolyline(run, pen, width);
-    m_deviceSegment = false;
 }
 
 namespace {

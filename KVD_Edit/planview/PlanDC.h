@@ -141,8 +141,6 @@ protected:
     bool PassedOver() const { return m_passOver; }
     // Whether strokes are being gathered into a group (BeginGroup).
     bool Grouped() const { return m_grouped; }
-    // Whether the stroke handed to the backend is a lone segment of DeviceLine.
-    bool DeviceSegment() const { return m_deviceSegment; }
     // The end of a group: whatever the backend gathered goes to the target.
     virtual void DevEndGroup() {}
 
@@ -168,7 +166,6 @@ private:
     CPlanExtents *m_extents = nullptr;
     bool m_owned = false;
     bool m_grouped = false;
-    bool m_deviceSegment = false;
     uint64_t m_owner = 0;
     SDRect m_ownerBox{};
     bool m_ownerDrew = false;

@@ -1,6 +1,5 @@
 #include "KVD_Edit/planview/PlanDrawBatch.h"
 
-#include <cmath>
 #include <cstring>
 
 bool CPlanDrawBatch::SShapeKey::operator==(const SShapeKey &o) const {
@@ -44,7 +43,7 @@ void CPlanDrawBatch::SetGathering(bool gather) {
 }
 
 void CPlanDrawBatch::Stroke(const std::vector<SDPoint> &points, const SPlanPen &pen, double width,
-                            bool grouped, bool passedOver, bool outline) {
+                            bool grouped, bool passedOver) {
     const size_t n = points.size();
     if (n < 2)
         return;
@@ -54,10 +53,6 @@ void CPlanDrawBatch::Stroke(const std::vector<SDPoint> &points, const SPlanPen &
             moves = points[i].x != points[0].x || points[i].y != points[0].y;
         if (!moves)
             return;
-        if (outline && n == 2 && pen.style == PS_SOLID) {
-            FillOutline(points[0], points[1], pen.colour, width, passedOver);
-            return;
-        }
     }
     const bool samePen = pen.colour == m_pen.colour && pen.style == m_pen.style && width == m_width;
     if (m_strokeCount > 0 && !samePen)
@@ -84,39 +79,17 @@ void CPlanDrawBatch::Stroke(const std::vector<SDPoint> &points, const SPlanPen &
     m_strokeEnds.push_back(m_strokePoints.size());
 }
 
-void CPlanDrawBatch::JoinFills(COLORREF colour) {
-    if (m_fillCount > 0 && colour != m_fillColour)
+void CPlanDrawBatch::JoinFills(EPlanFill kind, COLORREF colour) {
+    if (m_fillCount > 0 && (kind != m_fillKind || colour != m_fillColour))
         Flush();
+    m_fillKind = kind;
     m_fillColour = colour;
 }
 
-void CPlanDrawBatch::AddFill(EPlanFill kind, const SDPoint *points, size_t count, bool reversed) {
+void CPlanDrawBatch::AddFill(const SDPoint *points, size_t count, bool reversed) {
     for (size_t i = 0; i < count; ++i)
         m_fillPoints.push_back(points[reversed ? count - 1 - i : i]);
     m_fillEnds.push_back(m_fillPoints.size());
-    m_fillKinds.push_back(kind);
-}
-
-void CPlanDrawBatch::FillOutline(const SDPoint &a, const SDPoint &b, COLORREF colour, double width,
-                                 bool passedOver) {
-    JoinFills(colour);
-    SDPoint ends[2] = {a, b};
-    if (ends[1].x < ends[0].x || (ends[1].x == ends[0].x && ends[1].y < ends[0].y))
-        std::swap(ends[0], ends[1]);
-    // The same segment in another width is another outline.
-    if (Seen(m_fillShapes, FILL_OUTLINE + 4 * static_cast<int>(std::lround(width * 16)), ends, 2))
-        return;
-    ++m_fillCount;
-    if (passedOver)
-        return;
-    const double dx = b.x - a.x, dy = b.y - a.y;
-    const double scale = width / 2 / std::hypot(dx, dy);
-    const double nx = -dy * scale, ny = dx * scale;
-    const SDPoint quad[4] = {
-        {a.x + nx, a.y + ny}, {b.x + nx, b.y + ny}, {b.x - nx, b.y - ny}, {a.x - nx, a.y - ny}};
-    const double twiceArea = (quad[1].x - quad[0].x) * (quad[2].y - quad[0].y) -
-                             (quad[2].x - quad[0].x) * (quad[1].y - quad[0].y);
-    AddFill(FILL_OUTLINE, quad, 4, twiceArea < 0);
 }
 
 void CPlanDrawBatch::FillBox(EPlanFill kind, const SDRect &box, COLORREF colour, bool passedOver) {
@@ -124,15 +97,15 @@ void CPlanDrawBatch::FillBox(EPlanFill kind, const SDRect &box, COLORREF colour,
     if (!m_gather) {
         Flush();
         if (!passedOver)
-            m_target.FillShapes({kind}, std::vector<SDPoint>(corners, corners + 2), {2}, colour);
+            m_target.FillShapes(kind, std::vector<SDPoint>(corners, corners + 2), {2}, colour);
         return;
     }
-    JoinFills(colour);
+    JoinFills(kind, colour);
     if (Seen(m_fillShapes, kind, corners, 2))
         return;
     ++m_fillCount;
     if (!passedOver)
-        AddFill(kind, corners, 2, false);
+        AddFill(corners, 2, false);
 }
 
 void CPlanDrawBatch::FillPolygon(const std::vector<SDPoint> &points, COLORREF colour,
@@ -142,10 +115,10 @@ void CPlanDrawBatch::FillPolygon(const std::vector<SDPoint> &points, COLORREF co
     if (!m_gather) {
         Flush();
         if (!passedOver)
-            m_target.FillShapes({FILL_POLYGON}, points, {points.size()}, colour);
+            m_target.FillShapes(FILL_POLYGON, points, {points.size()}, colour);
         return;
     }
-    JoinFills(colour);
+    JoinFills(FILL_POLYGON, colour);
     if (Seen(m_fillShapes, FILL_POLYGON, points.data(), points.size()))
         return;
     ++m_fillCount;
@@ -158,7 +131,7 @@ void CPlanDrawBatch::FillPolygon(const std::vector<SDPoint> &points, COLORREF co
         const SDPoint &b = points[(i + 1) % points.size()];
         twiceArea += a.x * b.y - b.x * a.y;
     }
-    AddFill(FILL_POLYGON, points.data(), points.size(), twiceArea < 0);
+    AddFill(points.data(), points.size(), twiceArea < 0);
 }
 
 void CPlanDrawBatch::FlushStrokes() {
@@ -176,10 +149,9 @@ void CPlanDrawBatch::FlushFills() {
     if (m_fillCount == 0)
         return;
     if (!m_fillEnds.empty())
-        m_target.FillShapes(m_fillKinds, m_fillPoints, m_fillEnds, m_fillColour);
+        m_target.FillShapes(m_fillKind, m_fillPoints, m_fillEnds, m_fillColour);
     m_fillPoints.clear();
     m_fillEnds.clear();
-    m_fillKinds.clear();
     m_fillShapes.clear();
     m_fillCount = 0;
 }

@@ -7,9 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
-// The shapes a fill draws: FILL_OUTLINE is what the stroke of a lone segment in a solid pen with
-// flat ends covers, its four corners in the strokes' coordinates.
-enum EPlanFill : int { FILL_RECT = 0, FILL_ELLIPSE = 1, FILL_POLYGON = 2, FILL_OUTLINE = 3 };
+// The shapes a fill draws.
+enum EPlanFill : int { FILL_RECT = 0, FILL_ELLIPSE = 1, FILL_POLYGON = 2 };
 
 // Where a batch's gathered drawing goes: one call strokes or fills everything gathered.
 class IPlanBatchTarget {
@@ -19,11 +18,10 @@ public:
     // of each run in points. Where runs overlap they do not add up.
     virtual void StrokeRuns(const std::vector<SDPoint> &points, const std::vector<size_t> &runEnds,
                             const SPlanPen &pen, double width) = 0;
-    // Shapes in one colour, one path filled by the nonzero rule (their union), all turning the
-    // same way as a rectangle and an ellipse do: a rectangle or an ellipse is its box's left-top
-    // and right-bottom corners, a polygon or an outline its points. kinds holds each shape's
-    // kind, shapeEnds the end of its points as runEnds.
-    virtual void FillShapes(const std::vector<EPlanFill> &kinds, const std::vector<SDPoint> &points,
+    // Shapes of one kind in one colour, one path filled by the nonzero rule (their union): a
+    // rectangle or an ellipse is its box's left-top and right-bottom corners, a polygon its
+    // points, all turning the same way. shapeEnds as runEnds.
+    virtual void FillShapes(EPlanFill kind, const std::vector<SDPoint> &points,
                             const std::vector<size_t> &shapeEnds, COLORREF colour) = 0;
 };
 
@@ -37,8 +35,7 @@ public:
 // - strokes in one pen share a path; fills of one colour and shape share another, drawn after
 //   the strokes. A stroke that comes while fills wait joins the strokes under them only in the
 //   fills' colour, where it makes no difference which lies on top; otherwise what waits is
-//   drawn first. A lone segment of the GPS layers in a solid pen joins the fills of its colour
-//   as the outline its stroke covers: a raw GPS line and its markers are one fill.
+//   drawn first.
 // - a shape exactly like one already waiting in the same path is left out (the path covers it
 //   once either way), and so is a stroke of no length (the pens' flat ends draw nothing of it).
 //
@@ -61,10 +58,9 @@ public:
     bool Gathering() const { return m_gather; }
 
     // A run of at least two points; grouped: inside a group, where the path is not cut by its
-    // size; passedOver: outside the part repainted, counted but not drawn; outline: a segment of
-    // the GPS layers, which in a solid pen may be filled as its outline.
+    // size; passedOver: outside the part repainted, counted but not drawn.
     void Stroke(const std::vector<SDPoint> &points, const SPlanPen &pen, double width, bool grouped,
-                bool passedOver, bool outline = false);
+                bool passedOver);
     // A rectangle or ellipse (its box) or a polygon of at least three points.
     void FillBox(EPlanFill kind, const SDRect &box, COLORREF colour, bool passedOver);
     void FillPolygon(const std::vector<SDPoint> &points, COLORREF colour, bool passedOver);
@@ -86,11 +82,9 @@ private:
     // a key holds are never taken for one another.
     static bool Seen(std::unordered_set<SShapeKey, SShapeHash> &seen, int kind, const SDPoint *p,
                      size_t count);
-    // Readies the fills for one of colour: fills of another colour waiting are drawn first.
-    void JoinFills(COLORREF colour);
-    void AddFill(EPlanFill kind, const SDPoint *points, size_t count, bool reversed);
-    void FillOutline(const SDPoint &a, const SDPoint &b, COLORREF colour, double width,
-                     bool passedOver);
+    // Readies the fills for one of kind and colour: other fills waiting are drawn first.
+    void JoinFills(EPlanFill kind, COLORREF colour);
+    void AddFill(const SDPoint *points, size_t count, bool reversed);
     void FlushStrokes();
     void FlushFills();
 
@@ -106,7 +100,7 @@ private:
 
     std::vector<SDPoint> m_fillPoints;
     std::vector<size_t> m_fillEnds;
-    std::vector<EPlanFill> m_fillKinds;
+    EPlanFill m_fillKind = FILL_RECT;
     COLORREF m_fillColour = 0;
     size_t m_fillCount = 0; // fills waiting, those passed over included
     std::unordered_set<SShapeKey, SShapeHash> m_fillShapes;

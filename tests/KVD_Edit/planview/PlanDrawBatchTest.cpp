@@ -21,8 +21,8 @@ public:
                     const SPlanPen &pen, double) override {
         calls.push_back({'S', pen.colour, runEnds.size()});
     }
-    void FillShapes(const std::vector<EPlanFill> &, const std::vector<SDPoint> &,
-                    const std::vector<size_t> &shapeEnds, COLORREF colour) override {
+    void FillShapes(EPlanFill, const std::vector<SDPoint> &, const std::vector<size_t> &shapeEnds,
+                    COLORREF colour) override {
         calls.push_back({'F', colour, shapeEnds.size()});
     }
     // The calls as "S3 F2" (letter and parts), colours left out.
@@ -153,28 +153,5 @@ TEST(PlanDrawBatch, PassedOverShapesCountAsDrawn) {
         ASSERT_EQ(2u, target.calls.size());
         EXPECT_EQ(part ? perPath - 100 : perPath, target.calls[0].parts);
         EXPECT_EQ(perPath, target.calls[1].parts);
-    }
-}
-
-// A lone segment of the GPS layers in a solid pen is filled as the outline its stroke covers,
-// with the markers of its colour: a raw GPS chain is one fill. Dotted segments stay strokes.
-TEST(PlanDrawBatch, LoneSolidSegmentsJoinTheFillsOfTheirColour) {
-    struct Row {
-        const char *name;
-        int style;
-        const char *calls;
-    } rows[] = {{"solid", PS_SOLID, "F41"}, {"dotted", PS_DOT, "S20 F21"}};
-    for (const Row &row : rows) {
-        SCOPED_TRACE(row.name);
-        CRecordingTarget target;
-        CPlanDrawBatch batch(target);
-        for (const SStep &s : Chain(21, kTeal, kTeal)) {
-            if (s.kind == SStep::STROKE)
-                batch.Stroke(s.points, Pen(s.colour, row.style), 2, true, false, true);
-            else
-                batch.FillBox(FILL_ELLIPSE, Box(s.points[0].x, s.points[0].y), s.colour, false);
-        }
-        batch.Flush();
-        EXPECT_EQ(row.calls, target.Text());
     }
 }
