@@ -14,6 +14,15 @@
 //   included, against BM_ReloadOnly, the reload of the whole grid keeping the selection.
 // - BM_EditAllLines: Ctrl+A in the grid, F5, the "Step Size" tab clicked, 0.04 typed and Tab
 //   (which applies it to every line), then OK, against BM_ReloadOnly as well.
+// And a survey of the same lines laid out as small grids side by side, with a GPS file attached
+// to every line (a fix at each of its 21 traces, placed in the world), whose GPS layers the plan
+// view draws, against the same command on the survey without GPS:
+// - BM_SelectAllGps: Ctrl+A in the grid after a click on its first row, against BM_SelectAll.
+// - BM_ZoomInAllSelectedGps: View > Zoom > In with every line selected, the map fitted to the
+//   view before, against BM_ZoomInAllSelected.
+// - BM_DeleteOneGps: the Del key on the first row, against BM_DeleteOne.
+// "--write-gps-project <folder> <lines>" writes the survey with GPS alone and ends, to measure the
+// editor itself on it ("--write-grids-project" the survey without GPS).
 // The time of an iteration is the processor time the program spent on the command and what it
 // caused (painting included); "settle_ms" is the time from the input to the last repaint,
 // "paints" the repaints of the grid's rows, "plan_paints" those of the plan view and
@@ -27,10 +36,14 @@
 #include "KVD_Edit/app/edit/EditSetup.h"
 #include "KVD_Edit/app/grid/ChildFrame.h"
 #include "KVD_Edit/app/grid/KVDGridView.h"
+#include "KVD_Edit/app/shell/CommandIds.h"
 #include "KVD_Edit/app/shell/KVDVApp.h"
 #include "KVD_Edit/app/shell/MainFrame.h"
+#include "KVD_Edit/demo/GpsFixText.h"
 #include "KVD_Edit/planview/KVDVView.h"
+#include "KVD_Edit/planview/PlanViewWindow.h"
 #include "MedianReporter.h"
+#include "orq_utils/MessageSink.h"
 #include "tests/support/GridProject.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/gui/GuiHarness.h"
@@ -52,7 +65,9 @@
 #include <wx/uiaction.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <map>
 #include <memory>
@@ -90,10 +105,64 @@ void RunUntilIdle() {
     }
 }
 
-// A project of lines lines, open in the program, with a count of the repaints of its windows.
+// The projects measured: the lines of ManyLines (X and Y lines in turn, side by side), or those
+// lines laid out as a survey of small grids side by side, without and with GPS.
+enum EProjectKind { PROJECT_LINES, PROJECT_GRIDS, PROJECT_GRIDS_GPS };
+
+// Lays the lines out as grids of 20 lines 10 m long, ten X lines and ten Y lines 1 m apart,
+// the grids 12 m apart in rows and columns of a square.
+void LayOutAsGrids(kvdtest::GridProjectLayout &layout) {
+    const int grids = static_cast<int>(layout.lines.size() + 19) / 20;
+    const int columns = static_cast<int>(std::ceil(std::sqrt(static_cast<double>(grids))));
+    for (size_t i = 0; i < layout.lines.size(); ++i) {
+        const int grid = static_cast<int>(i / 20), k = static_cast<int>(i % 20);
+        const double x = 12.0 * (grid % columns), y = 12.0 * (grid / columns);
+        const double across = 0.5 + k % 10;
+        if (k < 10)
+            layout.lines[i].positions = {{x, y + across, 0, "m"}, {x + 10, y + across, 1, "m"}};
+        else
+            layout.lines[i].positions = {{x + across, y, 0, "m"}, {x + across, y + 10, 1, "m"}};
+    }
+}
+
+// Writes the project of lines lines of kind into folder; with GPS a GPS file beside every line
+// that the project lists as attached, a fix at each trace where the grid's placement in the
+// world puts it. Returns the project's path.
+std::string WriteProject(const std::string &folder, int lines, EProjectKind kind) {
+    kvdtest::GridProjectLayout layout = kvdtest::ManyLines(lines, kFiducials);
+    if (kind != PROJECT_LINES)
+        LayOutAsGrids(layout);
+    const bool gps = kind == PROJECT_GRIDS_GPS;
+    for (kvdtest::GridLineLayout &line : layout.lines)
+        line.gpsEntry = gps;
+    const std::string path = kvdtest::WriteGridProject(folder, layout);
+    if (!gps)
+        return path;
+    const kvdgen::SGridPlacement placement;
+    for (const kvdtest::GridLineLayout &line : layout.lines) {
+        const kvdtest::Position &from = line.positions.front();
+        const kvdtest::Position &to = line.positions.back();
+        const int traces = static_cast<int>(std::lround((line.final - line.start) / line.step)) + 1;
+        std::vector<kvdgen::SGpsFix> fixes;
+        for (int t = 1; t <= traces; ++t) {
+            kvdgen::SGpsFix fix;
+            fix.trace = t;
+            fix.position = (t - 1) * line.step;
+            const double f = double(t - 1) / (traces - 1);
+            kvdgen::PlacementLatLong(placement, from.x + f * (to.x - from.x),
+                                     from.y + f * (to.y - from.y), fix.latitude, fix.longitude);
+            fixes.push_back(fix);
+        }
+        kvdtest::WriteFile(folder + "/" + line.name + ".GPS", kvdgen::GpsFileText(fixes));
+    }
+    return path;
+}
+
+// A project of lines lines of kind, open in the program, with a count of the repaints of its
+// windows.
 struct SProject {
-    explicit SProject(int lines) : lines(lines) {
-        path = kvdtest::WriteGridProject(dir.Path(), kvdtest::ManyLines(lines, kFiducials));
+    SProject(int lines, EProjectKind kind) : lines(lines), gps(kind == PROJECT_GRIDS_GPS) {
+        path = WriteProject(dir.Path(), lines, kind);
         open = kvdtest::gui::OpenProject(path);
         if (!open.doc)
             return;
@@ -124,11 +193,21 @@ struct SProject {
         Settle();
     }
     ~SProject() { kvdtest::gui::CloseProject(open); }
-    // Every line in the grid, and the plan view in view beside it.
+    // Every line in the grid (with GPS data for each when asked), and the plan view in view
+    // beside it.
     bool Ready() const {
         return rows && grid->GetNumRows() == lines && open.window &&
                open.window->IsShownOnScreen() && open.window->GetClientSize().x > 100 &&
-               open.window->GetClientSize().y > 100;
+               open.window->GetClientSize().y > 100 && (!gps || GpsLines() == lines);
+    }
+    int GpsLines() const {
+        const CGPSInfo *info = open.doc->GetGPSInfo();
+        if (!info || !info->HasGPSData())
+            return 0;
+        int count = 0;
+        for (const CGPSInfo::SSetRecord &set : info->Sets())
+            count += static_cast<int>(set.lines.size());
+        return count;
     }
 
     // Runs the program until its windows have not been painted for quietMs; the time from
@@ -172,6 +251,7 @@ struct SProject {
 
     kvdtest::TempDir dir;
     int lines;
+    bool gps;
     std::string path;
     kvdtest::gui::SOpenProject open;
     CChildFrame *frame = nullptr;
@@ -184,24 +264,25 @@ struct SProject {
     double busyCpu = 0;
 };
 
-// The open projects, by size; closed before the program ends.
-std::map<int, std::unique_ptr<SProject>> &Projects() {
-    static std::map<int, std::unique_ptr<SProject>> projects;
+// The open projects, by size and kind; closed before the program ends.
+std::map<std::pair<int, int>, std::unique_ptr<SProject>> &Projects() {
+    static std::map<std::pair<int, int>, std::unique_ptr<SProject>> projects;
     return projects;
 }
 
-SProject *Project(benchmark::State &state) {
-    auto &p = Projects()[static_cast<int>(state.range(0))];
+SProject *Project(benchmark::State &state, EProjectKind kind = PROJECT_LINES) {
+    const int lines = static_cast<int>(state.range(0));
+    auto &p = Projects()[{lines, kind}];
     if (!p)
-        p = std::make_unique<SProject>(static_cast<int>(state.range(0)));
+        p = std::make_unique<SProject>(lines, kind);
     // The frames of the projects share the main frame's client area: the one measured is shown.
     if (p->frame) {
         p->frame->Activate();
         p->Settle(kPrepareQuietMs);
     }
     if (!p->Ready()) {
-        state.SkipWithError("the project did not open with every line in the grid and the plan "
-                            "view in view");
+        state.SkipWithError("the project did not open with every line in the grid (and its "
+                            "GPS data) and the plan view in view");
         return nullptr;
     }
     return p.get();
@@ -512,6 +593,110 @@ void BM_EditAllLines(benchmark::State &state) {
     state.SetItemsProcessed(state.iterations() * p->lines);
 }
 
+// A click on the first row: the keyboard in the grid and one line selected.
+void ClickFirstRow(SProject &p, wxUIActionSimulator &input) {
+    kvdtest::gui::FocusWindow(kvdtest::gui::App().GetMainFrame());
+    input.MouseMove(p.RowOnScreen(0));
+    input.MouseClick();
+    p.Settle();
+}
+
+bool AllSelected(SProject &p) {
+    const CFocusEntryList *focus = p.open.doc->GetFocusList();
+    return p.grid->GetSelectedCount() == p.lines && focus &&
+           focus->GetEntries().size() == static_cast<size_t>(p.lines);
+}
+
+void SelectAll(benchmark::State &state, bool gps) {
+    SProject *p = Project(state, gps ? PROJECT_GRIDS_GPS : PROJECT_GRIDS);
+    if (!p)
+        return;
+    wxUIActionSimulator input;
+    for (auto _ : state) {
+        ClickFirstRow(*p, input);
+        TimeCommand(state, *p, [&input] { input.Char('A', wxMOD_CONTROL); });
+        if (!AllSelected(*p)) {
+            state.SkipWithError("Ctrl+A did not select every line in the document");
+            break;
+        }
+    }
+    AverageCounters(state);
+    state.SetItemsProcessed(state.iterations() * p->lines);
+}
+
+void BM_SelectAll(benchmark::State &state) {
+    SelectAll(state, false);
+}
+void BM_SelectAllGps(benchmark::State &state) {
+    SelectAll(state, true);
+}
+
+// A command of the menu, as the menu gives it to the main frame.
+void MenuCommand(int id) {
+    wxFrame *frame = kvdtest::gui::App().GetMainFrame();
+    wxCommandEvent event(wxEVT_MENU, KVDCmd::ToWxId(id));
+    event.SetEventObject(frame);
+    frame->GetEventHandler()->ProcessEvent(event);
+}
+
+void ZoomInAllSelected(benchmark::State &state, bool gps) {
+    SProject *p = Project(state, gps ? PROJECT_GRIDS_GPS : PROJECT_GRIDS);
+    if (!p)
+        return;
+    wxUIActionSimulator input;
+    ClickFirstRow(*p, input);
+    input.Char('A', wxMOD_CONTROL);
+    p->Settle();
+    if (!AllSelected(*p)) {
+        state.SkipWithError("Ctrl+A did not select every line in the document");
+        return;
+    }
+    for (auto _ : state) {
+        MenuCommand(KVDCmd::ID_ZOOM_FIT);
+        p->Settle();
+        const int draws = p->open.window->MapDrawCount();
+        TimeCommand(state, *p, [] { MenuCommand(KVDCmd::ID_ZOOM_IN); });
+        if (p->open.window->MapDrawCount() == draws) {
+            state.SkipWithError("the zoom drew no map");
+            break;
+        }
+    }
+    AverageCounters(state);
+    state.SetItemsProcessed(state.iterations() * p->lines);
+}
+
+void BM_ZoomInAllSelected(benchmark::State &state) {
+    ZoomInAllSelected(state, false);
+}
+void BM_ZoomInAllSelectedGps(benchmark::State &state) {
+    ZoomInAllSelected(state, true);
+}
+
+void DeleteOne(benchmark::State &state, bool gps) {
+    SProject *p = Project(state, gps ? PROJECT_GRIDS_GPS : PROJECT_GRIDS);
+    if (!p)
+        return;
+    wxUIActionSimulator input;
+    for (auto _ : state) {
+        ClickFirstRow(*p, input);
+        TimeCommand(state, *p, [&input] { input.Char(WXK_DELETE); });
+        const bool deleted = p->grid->GetNumRows() == p->lines - 1;
+        p->Revert();
+        if (!deleted) {
+            state.SkipWithError("the deletion did not leave the other lines");
+            break;
+        }
+    }
+    AverageCounters(state);
+}
+
+void BM_DeleteOne(benchmark::State &state) {
+    DeleteOne(state, false);
+}
+void BM_DeleteOneGps(benchmark::State &state) {
+    DeleteOne(state, true);
+}
+
 // Both sizes, several repetitions each (their median is compared), timed by the processor time
 // an iteration measured.
 void Sizes(benchmark::internal::Benchmark *b) {
@@ -526,8 +711,22 @@ BENCHMARK(BM_RangeSelect)->Apply(Sizes)->Iterations(3);
 BENCHMARK(BM_ReloadOnly)->Apply(Sizes)->Iterations(2);
 BENCHMARK(BM_DeleteLines)->Apply(Sizes)->Iterations(2);
 BENCHMARK(BM_EditAllLines)->Apply(Sizes)->Iterations(1);
+BENCHMARK(BM_SelectAll)->Apply(Sizes)->Iterations(2);
+BENCHMARK(BM_SelectAllGps)->Apply(Sizes)->Iterations(2);
+BENCHMARK(BM_ZoomInAllSelected)->Apply(Sizes)->Iterations(2);
+BENCHMARK(BM_ZoomInAllSelectedGps)->Apply(Sizes)->Iterations(2);
+BENCHMARK(BM_DeleteOne)->Apply(Sizes)->Iterations(2);
+BENCHMARK(BM_DeleteOneGps)->Apply(Sizes)->Iterations(2);
 
 int main(int argc, char **argv) {
+    if (argc == 4 && (std::string(argv[1]) == "--write-gps-project" ||
+                      std::string(argv[1]) == "--write-grids-project")) {
+        const bool gps = std::string(argv[1]) == "--write-gps-project";
+        const std::string path =
+            WriteProject(argv[2], std::atoi(argv[3]), gps ? PROJECT_GRIDS_GPS : PROJECT_GRIDS);
+        std::printf("%s\n", path.c_str());
+        return 0;
+    }
     // Repetitions of the commands and their baselines run in turn, not one side first.
     std::vector<char *> args(argv, argv + argc);
     char interleave[] = "--benchmark_enable_random_interleaving=true";
@@ -543,20 +742,21 @@ int main(int argc, char **argv) {
     Projects().clear();
 
     std::printf("\nThe grid's commands against their baselines (processor time, medians, ms):\n");
-    std::printf("%-15s %8s %10s %10s %8s\n", "command", "lines", "baseline", "command", "ratio");
+    std::printf("%-21s %8s %10s %10s %8s\n", "command", "lines", "baseline", "command", "ratio");
     const struct {
         const char *command;
         const char *baseline;
-    } pairs[] = {{"BM_PlainClick", "BM_RepaintOnly"},
-                 {"BM_RangeSelect", "BM_RepaintOnly"},
-                 {"BM_DeleteLines", "BM_ReloadOnly"},
-                 {"BM_EditAllLines", "BM_ReloadOnly"}};
+    } pairs[] = {
+        {"BM_PlainClick", "BM_RepaintOnly"}, {"BM_RangeSelect", "BM_RepaintOnly"},
+        {"BM_DeleteLines", "BM_ReloadOnly"}, {"BM_EditAllLines", "BM_ReloadOnly"},
+        {"BM_SelectAllGps", "BM_SelectAll"}, {"BM_ZoomInAllSelectedGps", "BM_ZoomInAllSelected"},
+        {"BM_DeleteOneGps", "BM_DeleteOne"}};
     for (const auto &pair : pairs)
         for (int lines : {1000, 10000}) {
             const double base = reporter.Get(pair.baseline, lines);
             const double command = reporter.Get(pair.command, lines);
             if (base > 0 && command > 0)
-                std::printf("%-15s %8d %10.1f %10.1f %8.2f\n", pair.command + 3, lines, base,
+                std::printf("%-21s %8d %10.1f %10.1f %8.2f\n", pair.command + 3, lines, base,
                             command, command / base);
         }
     std::printf("\nGrowth from 1,000 to 10,000 lines:\n");
@@ -564,7 +764,7 @@ int main(int argc, char **argv) {
         const double small = reporter.Get(pair.command, 1000);
         const double large = reporter.Get(pair.command, 10000);
         if (small > 0 && large > 0)
-            std::printf("%-15s %8.2fx\n", pair.command + 3, large / small);
+            std::printf("%-21s %8.2fx\n", pair.command + 3, large / small);
     }
     return 0;
 }

@@ -47,18 +47,6 @@ CGraphicsPlanDC::~CGraphicsPlanDC() {
     Flush();
 }
 
-void CGraphicsPlanDC::Flush() {
-    if (m_pendingPoints == 0 || m_gc == nullptr)
-        return;
-    if (m_pendingDrawn) {
-        m_gc->SetPen(m_strokePen);
-        m_gc->StrokePath(m_pending);
-    }
-    m_pending = wxGraphicsPath();
-    m_pendingPoints = 0;
-    m_pendingDrawn = false;
-}
-
 SDRect CGraphicsPlanDC::DeviceBounds() const {
     SDRect r;
     r.left = -kClipMargin;
@@ -111,37 +99,65 @@ void CGraphicsPlanDC::DevTextMetrics(const std::string &text, double &width, dou
 
 void CGraphicsPlanDC::DevPolyline(const std::vector<SDPoint> &points, const SPlanPen &pen,
                                   double devWidth) {
-    if (m_gc == nullptr || points.size() < 2)
-        return;
-    // Pens are made once per change, and short strokes in one pen share a path: stroking is
-    // paid per path, while one path of very many points strokes slower than several.
-    const size_t kBatchPoints = 256;
+    if (m_gc != nullptr)
+        m_batch.Stroke(points, pen, devWidth, Grouped(), PassedOver());
+}
+
+void CGraphicsPlanDC::StrokeRuns(const std::vector<SDPoint> &points,
+                                 const std::vector<size_t> &runEnds, const SPlanPen &pen,
+                                 double width) {
     if (!m_strokePenValid || pen.colour != m_strokePenFor.colour ||
-        pen.style != m_strokePenFor.style || devWidth != m_strokePenWidth) {
-        Flush();
-        m_strokePen = m_gc->CreatePen(
-            wxGraphicsPenInfo(ToWxColour(pen.colour), devWidth, ToPenStyle(pen.style))
-                .Cap(wxCAP_BUTT));
+        pen.style != m_strokePenFor.style || width != m_strokePenWidth) {
+        m_strokePen =
+            m_gc->CreatePen(wxGraphicsPenInfo(ToWxColour(pen.colour), width, ToPenStyle(pen.style))
+                                .Cap(wxCAP_BUTT));
         m_strokePenFor = pen;
-        m_strokePenWidth = devWidth;
+        m_strokePenWidth = width;
         m_strokePenValid = true;
-    } else if (!Grouped() && m_pendingPoints + points.size() > kBatchPoints) {
-        Flush();
     }
-    // A stroke passed over still counts in its path, so that the paths of a part repainted are
-    // cut where a whole drawing cuts them: strokes of one path overlap without adding up.
-    if (PassedOver()) {
-        m_pendingPoints += points.size();
-        return;
+    wxGraphicsPath path = m_gc->CreatePath();
+    size_t start = 0;
+    for (size_t end : runEnds) {
+        // Pixel centres: a one-pixel line at x = 10 covers the pixel column 10, as it did.
+        path.MoveToPoint(points[start].x + 0.5, points[start].y + 0.5);
+        for (size_t i = start + 1; i < end; ++i)
+            path.AddLineToPoint(points[i].x + 0.5, points[i].y + 0.5);
+        start = end;
     }
-    if (!m_pendingDrawn)
-        m_pending = m_gc->CreatePath();
-    m_pendingDrawn = true;
-    // Pixel centres: a one-pixel line at x = 10 covers the pixel column 10, as it did.
-    m_pending.MoveToPoint(points[0].x + 0.5, points[0].y + 0.5);
-    for (size_t i = 1; i < points.size(); ++i)
-        m_pending.AddLineToPoint(points[i].x + 0.5, points[i].y + 0.5);
-    m_pendingPoints += points.size();
+    m_gc->SetPen(m_strokePen);
+    m_gc->StrokePath(path);
+}
+
+void CGraphicsPlanDC::FillShapes(EPlanFill kind, const std::vector<SDPoint> &points,
+                                 const std::vector<size_t> &shapeEnds, COLORREF colour) {
+    if (!m_brushValid || colour != m_brushFor) {
+        m_brush = m_gc->CreateBrush(wxBrush(ToWxColour(colour)));
+        m_brushFor = colour;
+        m_brushValid = true;
+    }
+    wxGraphicsPath path = m_gc->CreatePath();
+    size_t start = 0;
+    for (size_t end : shapeEnds) {
+        const SDPoint *p = &points[start];
+        switch (kind) {
+        case FILL_RECT:
+            path.AddRectangle(p[0].x, p[0].y, p[1].x - p[0].x, p[1].y - p[0].y);
+            break;
+        case FILL_ELLIPSE:
+            path.AddEllipse(p[0].x, p[0].y, p[1].x - p[0].x, p[1].y - p[0].y);
+            break;
+        default:
+            path.MoveToPoint(p[0].x, p[0].y);
+            for (size_t i = start + 1; i < end; ++i)
+                path.AddLineToPoint(points[i].x, points[i].y);
+            path.CloseSubpath();
+            break;
+        }
+        start = end;
+    }
+    m_gc->SetPen(*wxTRANSPARENT_PEN);
+    m_gc->SetBrush(m_brush);
+    m_gc->FillPath(path, wxWINDING_RULE);
 }
 
 void CGraphicsPlanDC::DevText(double x, double y, const std::string &text, COLORREF colour,
@@ -167,46 +183,17 @@ void CGraphicsPlanDC::DevText(double x, double y, const std::string &text, COLOR
     }
 }
 
-void CGraphicsPlanDC::BeginFill(COLORREF colour) {
-    Flush();
-    m_gc->SetPen(*wxTRANSPARENT_PEN);
-    m_gc->SetBrush(wxBrush(ToWxColour(colour)));
-}
-
 void CGraphicsPlanDC::DevFillRect(const SDRect &rect, COLORREF colour) {
-    if (m_gc == nullptr)
-        return;
-    if (PassedOver()) {
-        Flush();
-        return;
-    }
-    BeginFill(colour);
-    m_gc->DrawRectangle(rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top);
+    if (m_gc != nullptr)
+        m_batch.FillBox(FILL_RECT, rect, colour, PassedOver());
 }
 
 void CGraphicsPlanDC::DevFillEllipse(const SDRect &box, COLORREF colour) {
-    if (m_gc == nullptr)
-        return;
-    if (PassedOver()) {
-        Flush();
-        return;
-    }
-    BeginFill(colour);
-    m_gc->DrawEllipse(box.left, box.top, box.right - box.left, box.bottom - box.top);
+    if (m_gc != nullptr)
+        m_batch.FillBox(FILL_ELLIPSE, box, colour, PassedOver());
 }
 
 void CGraphicsPlanDC::DevFillPolygon(const std::vector<SDPoint> &points, COLORREF colour) {
-    if (m_gc == nullptr || points.size() < 3)
-        return;
-    if (PassedOver()) {
-        Flush();
-        return;
-    }
-    wxGraphicsPath path = m_gc->CreatePath();
-    path.MoveToPoint(points[0].x, points[0].y);
-    for (size_t i = 1; i < points.size(); ++i)
-        path.AddLineToPoint(points[i].x, points[i].y);
-    path.CloseSubpath();
-    BeginFill(colour);
-    m_gc->FillPath(path);
+    if (m_gc != nullptr)
+        m_batch.FillPolygon(points, colour, PassedOver());
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KVD_Edit/planview/PlanDC.h"
+#include "KVD_Edit/planview/PlanDrawBatch.h"
 
 #include <wx/font.h>
 #include <wx/graphics.h>
@@ -10,7 +11,10 @@
 // The plan view's drawing context over a wxGraphicsContext (anti-aliased, cairo on GTK): the
 // window's buffered paint context, an offscreen bitmap or a printer page. Coordinates reach the
 // graphics context in device pixels, already clipped, so its own transform stays the identity.
-class CGraphicsPlanDC : public CPlanDC {
+//
+// Strokes and fills are gathered into few paths (CPlanDrawBatch): the GPS layers of a line, a
+// stroke and a marker for each of its fixes, cost a path or two, not two for every fix.
+class CGraphicsPlanDC : public CPlanDC, private IPlanBatchTarget {
 public:
     // gc is borrowed; width and height are the target's size in device pixels.
     CGraphicsPlanDC(wxGraphicsContext *gc, int width, int height, int pixelsPerInchX = 96,
@@ -19,10 +23,13 @@ public:
 
     SDRect DeviceBounds() const override;
     void UseTextCache(CPlanTextCache *cache) override { m_textCache = cache; }
-    // Short strokes in one pen are gathered into small paths (a line and its arrow head make
-    // one), drawn when the pen changes, before any text or fill, and here. Call it before
-    // drawing on the graphics context directly.
-    void Flush();
+    // Draws what is gathered: strokes in one pen, and fills of one colour, wait until the pen
+    // or colour changes, a text comes, a group ends, and here. Call it before drawing on the
+    // graphics context directly.
+    void Flush() { m_batch.Flush(); }
+    // Whether fills are gathered (the default); off, each is drawn as it comes, as the pictures
+    // of both ways are compared.
+    void SetGathering(bool gather) { m_batch.SetGathering(gather); }
 
 protected:
     void DevTextMetrics(const std::string &text, double &width, double &height,
@@ -40,8 +47,10 @@ private:
     // The toolkit font of the font selected, made when the selection changed.
     void ResolveFont();
     void ApplyFont(COLORREF colour);
-    // Pending strokes first, then no outline and a solid brush of the colour.
-    void BeginFill(COLORREF colour);
+    void StrokeRuns(const std::vector<SDPoint> &points, const std::vector<size_t> &runEnds,
+                    const SPlanPen &pen, double width) override;
+    void FillShapes(EPlanFill kind, const std::vector<SDPoint> &points,
+                    const std::vector<size_t> &shapeEnds, COLORREF colour) override;
 
     wxGraphicsContext *m_gc;
     int m_width;
@@ -52,13 +61,15 @@ private:
     wxFont m_font;
     std::string m_fontKey; // names m_font for the text cache
     CPlanTextCache *m_textCache = nullptr;
+    // Pens and brushes are made once per change.
     wxGraphicsPen m_strokePen;
     SPlanPen m_strokePenFor;
     double m_strokePenWidth = 0;
     bool m_strokePenValid = false;
-    wxGraphicsPath m_pending;
-    size_t m_pendingPoints = 0;  // of the strokes drawn and passed over
-    bool m_pendingDrawn = false; // m_pending holds a stroke to draw
+    wxGraphicsBrush m_brush;
+    COLORREF m_brushFor = 0;
+    bool m_brushValid = false;
+    CPlanDrawBatch m_batch{*this};
 };
 
 // The toolkit colour of a platform colour value.

@@ -145,6 +145,18 @@ void CPlanViewWindow::InvalidateMap() {
 void CPlanViewWindow::SelectionChanged() {
     m_selectionStale = true;
     Refresh(false);
+    std::vector<SDRect> areas;
+    if (m_mapValid && SelectionDrawnWhole(areas))
+        DrawNowWhenLong();
+}
+
+void CPlanViewWindow::DrawNowWhenLong() {
+    if (m_lastDrawTime <= m_busyAfter || AppIsBusy() || !IsShownOnScreen())
+        return;
+    CBusyLevel busy;
+    if (m_selectionStale)
+        m_mapValid = false;
+    EnsureMap();
 }
 
 bool CPlanViewWindow::Doc(SPlanViewDoc &doc) {
@@ -154,8 +166,10 @@ bool CPlanViewWindow::Doc(SPlanViewDoc &doc) {
 void CPlanViewWindow::ZoomToFit() {
     KVD_LOG_CALL();
     SPlanViewDoc doc;
-    if (Doc(doc) && m_controller.ZoomToFit(doc))
+    if (Doc(doc) && m_controller.ZoomToFit(doc)) {
         InvalidateMap();
+        DrawNowWhenLong();
+    }
 }
 
 int CPlanViewWindow::ToggleZoomArea() {
@@ -169,15 +183,19 @@ int CPlanViewWindow::ToggleZoomArea() {
 void CPlanViewWindow::ZoomIn() {
     KVD_LOG_CALL();
     SPlanViewDoc doc;
-    if (Doc(doc) && m_controller.ZoomIn(doc))
+    if (Doc(doc) && m_controller.ZoomIn(doc)) {
         InvalidateMap();
+        DrawNowWhenLong();
+    }
 }
 
 void CPlanViewWindow::ZoomOut() {
     KVD_LOG_CALL();
     SPlanViewDoc doc;
-    if (Doc(doc) && m_controller.ZoomOut(doc))
+    if (Doc(doc) && m_controller.ZoomOut(doc)) {
         InvalidateMap();
+        DrawNowWhenLong();
+    }
 }
 
 void CPlanViewWindow::TogglePan() {
@@ -320,6 +338,7 @@ void CPlanViewWindow::RenderMap(const wxSize &size) {
     wxMemoryDC memory(m_map);
     memory.SetBackground(*wxWHITE_BRUSH);
     memory.Clear();
+    const auto start = std::chrono::steady_clock::now();
     SPlanViewDoc doc;
     if (Doc(doc)) {
         m_cursor.SetGPSFormat(doc.gpsFormat, doc.ellipsoid);
@@ -328,6 +347,7 @@ void CPlanViewWindow::RenderMap(const wxSize &size) {
             const wxSize ppi = memory.GetPPI();
             CGraphicsPlanDC planDC(gc.get(), size.x, size.y, ppi.x > 0 ? ppi.x : 96,
                                    ppi.y > 0 ? ppi.y : 96);
+            planDC.SetGathering(m_gathered);
             m_gc = gc.get();
             m_activeRenderer = &m_renderer;
             m_controller.Paint(&planDC, ClientRect(size), doc, this);
@@ -335,20 +355,26 @@ void CPlanViewWindow::RenderMap(const wxSize &size) {
         }
     }
     memory.SelectObject(wxNullBitmap);
+    m_lastDrawTime = std::chrono::steady_clock::now() - start;
     m_mapValid = true;
     m_selectionStale = false;
     ++m_mapDraws;
     ApplyScrollBars();
 }
 
-bool CPlanViewWindow::RepaintSelection(const wxSize &size) {
-    KVD_LOG_CALL();
+bool CPlanViewWindow::SelectionDrawnWhole(std::vector<SDRect> &areas) {
     // Past this many lines changed (a whole selection taken or given), one drawing of the map
     // costs less than clipping to each of them.
     constexpr size_t kMostAreas = 256;
     SPlanViewDoc doc;
+    return !Doc(doc) || !m_controller.SelectionDamage(doc, areas) || areas.size() > kMostAreas;
+}
+
+bool CPlanViewWindow::RepaintSelection(const wxSize &size) {
+    KVD_LOG_CALL();
     std::vector<SDRect> areas;
-    if (!Doc(doc) || !m_controller.SelectionDamage(doc, areas) || areas.size() > kMostAreas)
+    SPlanViewDoc doc;
+    if (SelectionDrawnWhole(areas) || !Doc(doc))
         return false;
     m_selectionStale = false;
     if (areas.empty())
@@ -380,6 +406,7 @@ bool CPlanViewWindow::RepaintSelection(const wxSize &size) {
         const wxSize ppi = part.GetPPI();
         CGraphicsPlanDC planDC(gc.get(), size.x, size.y, ppi.x > 0 ? ppi.x : 96,
                                ppi.y > 0 ? ppi.y : 96);
+        planDC.SetGathering(m_gathered);
         planDC.LimitTo(std::move(areas));
         m_gc = gc.get();
         m_activeRenderer = &m_renderer;
@@ -427,6 +454,11 @@ void CPlanViewWindow::DrawOverlay(wxDC &dc) {
     dc.SetPen(wxPen(*wxBLACK, 1, wxPENSTYLE_DOT));
     dc.SetBrush(*wxTRANSPARENT_BRUSH);
     dc.DrawRectangle(band.left, band.top, band.right - band.left + 1, band.bottom - band.top + 1);
+}
+
+void CPlanViewWindow::SetDrawingGathered(bool gathered) {
+    m_gathered = gathered;
+    InvalidateMap();
 }
 
 bool CPlanViewWindow::MapCurrent(const wxSize &size) const {

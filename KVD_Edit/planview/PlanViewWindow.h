@@ -9,6 +9,7 @@
 #include <wx/weakref.h>
 #include <wx/window.h>
 
+#include <chrono>
 #include <string>
 
 class CGPSInfo;
@@ -90,6 +91,14 @@ public:
     int PartDrawCount() const { return m_partDraws; }
     // The hint about points beyond the drawable range, while it exists.
     CSplashDlg *GetRangeHint() const { return m_hint.get(); }
+    // A whole drawing of the map a command asks for (a zoom, a change of the selection that
+    // changes too many lines to draw them alone) is made at once, under the busy indicator and
+    // its "Processing" dialog as an open shows it, when the last whole drawing took longer than
+    // this (a second): a person waits for it. Otherwise the next paint draws it.
+    void SetBusyAfter(std::chrono::milliseconds after) { m_busyAfter = after; }
+    // Whether the map's drawing gathers strokes and fills into few paths (the default), or
+    // draws each fill as it comes: the picture of both ways is compared. Draws the map anew.
+    void SetDrawingGathered(bool gathered);
 
 private:
     // Paint steps of the plan view.
@@ -117,6 +126,11 @@ private:
     void RenderMap(const wxSize &size);
     // Draws the map again where the selection changed; false when it must be drawn whole.
     bool RepaintSelection(const wxSize &size);
+    // Whether a change of the selection is drawn whole; the parts to draw otherwise.
+    bool SelectionDrawnWhole(std::vector<SDRect> &areas);
+    // The whole drawing a command asked for, now and under the busy indicator when the last
+    // one was long.
+    void DrawNowWhenLong();
     void ApplyScrollBars();
     void DrawOverlay(wxDC &dc);
     void SetPlanCursor(int id);
@@ -135,6 +149,7 @@ private:
     bool MapCurrent(const wxSize &size) const;
 
     IPlanViewHost *m_host;
+    bool m_gathered = true;
     CPlanViewController m_controller;
     CPlanRenderer m_renderer{CPlanRenderer::TARGET_WINDOW};
     // The renderer of the target being drawn: the window's, or a page's while printing.
@@ -148,6 +163,8 @@ private:
     bool m_selectionStale = false; // the map shows an earlier selection
     int m_mapDraws = 0;
     int m_partDraws = 0;
+    std::chrono::steady_clock::duration m_lastDrawTime{};
+    std::chrono::milliseconds m_busyAfter{1000};
     // The graphics context of the target being drawn, for the compass.
     wxGraphicsContext *m_gc = nullptr;
     wxWeakRef<CSplashDlg> m_hint;

@@ -1,6 +1,7 @@
 #include "KVD_Edit/GPSINFO/GPSDataSample.h"
 #include "KVD_Edit/app/document/KVDVDoc.h"
 #include "KVD_Edit/app/grid/ChildFrame.h"
+#include "KVD_Edit/app/shell/BusyDlg.h"
 #include "KVD_Edit/app/shell/CommandIds.h"
 #include "KVD_Edit/app/shell/KVDVApp.h"
 #include "KVD_Edit/app/shell/MainFrame.h"
@@ -17,7 +18,10 @@
 #include <wx/image.h>
 #include <wx/print.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <string>
@@ -459,4 +463,98 @@ TEST(PlanRendererGui, APartRepaintOfTheSelectionDrawsTheGpsLayersAsAWholeDrawing
             << "first at " << first.x << "," << first.y;
         SaveArtifact(part, "plan_gps_part_" + std::to_string(lines.size()));
     }
+}
+
+// The GPS layers of every line selected, in the layers' own styles, look as they did when each
+// marker and stroke was drawn by itself, fitted to the view and zoomed out until the markers
+// of a line overlap. Gathered into one path per line and layer, markers and strokes of one
+// colour that overlap are smoothed once instead of blended twice: only pixels at such edges
+// may differ, each channel by at most kEdge, fewer than one in kShare of the pixels drawn on.
+TEST(PlanRendererGui, GatheredGpsLayersLookAsWhenDrawnOneByOne) {
+    constexpr int kEdge = 32;
+    constexpr int kShare = 20;
+    GpsPlan plan;
+    ASSERT_NO_FATAL_FAILURE(plan.Open(30));
+    SetDefaultLineDisplaySettings(plan.doc->GetMapperSettings()->LineDisplay);
+    CFocusEntryList *focus = plan.doc->GetFocusList();
+    for (int line = 0; line < static_cast<int>(plan.project.lines.size()); ++line)
+        focus->AddFocusEntry(0, line, nullptr, false);
+    for (int zoomedOut : {0, 12}) {
+        SCOPED_TRACE(zoomedOut);
+        for (int i = 0; i < zoomedOut; ++i)
+            plan.window->ZoomOut();
+        const std::string name = "plan_gps_selected_out" + std::to_string(zoomedOut);
+        plan.window->SetDrawingGathered(false);
+        const wxImage alone = plan.Shot(name + "_one_by_one");
+        plan.window->SetDrawingGathered(true);
+        const wxImage gathered = plan.Shot(name + "_gathered");
+        ASSERT_TRUE(alone.IsOk() && gathered.IsOk());
+        ASSERT_EQ(alone.GetSize(), gathered.GetSize());
+        int drawn = 0, differing = 0, largest = 0;
+        wxPoint worst;
+        for (int y = 0; y < alone.GetHeight(); ++y)
+            for (int x = 0; x < alone.GetWidth(); ++x) {
+                if (alone.GetRed(x, y) < 250 || alone.GetGreen(x, y) < 250 ||
+                    alone.GetBlue(x, y) < 250)
+                    ++drawn;
+                const int d = std::max({std::abs(alone.GetRed(x, y) - gathered.GetRed(x, y)),
+                                        std::abs(alone.GetGreen(x, y) - gathered.GetGreen(x, y)),
+                                        std::abs(alone.GetBlue(x, y) - gathered.GetBlue(x, y))});
+                if (d == 0)
+                    continue;
+                ++differing;
+                if (d > largest) {
+                    largest = d;
+                    worst = wxPoint(x, y);
+                }
+            }
+        // The selected raw fixes' markers are on the map: the pictures compared are not empty.
+        const wxPoint fix = plan.TraceOfX05(1);
+        EXPECT_TRUE(Near(gathered, fix, RGB(0, 128, 128), 60)) << fix.x << "," << fix.y;
+        EXPECT_LE(largest, kEdge) << "at " << worst.x << "," << worst.y;
+        EXPECT_LT(differing * kShare, drawn) << differing << " of " << drawn << " pixels differ";
+        std::printf("%s: %d of %d pixels drawn on differ, by at most %d\n", name.c_str(), differing,
+                    drawn, largest);
+    }
+}
+
+// A zoom whose drawing a person waits on (the last whole drawing took longer than the window's
+// bound) draws the map at once under the busy indicator, its display up while it draws; a click
+// that changes one line's selection is drawn in part by the next paint, without it.
+TEST(PlanRendererGui, ALongDrawingOfACommandShowsTheBusyDisplay) {
+    // A display that notes how many whole drawings of the map it saw happen.
+    struct SShown {
+        int displays = 0;
+        int drawsSeen = 0;
+    } shown;
+    class CWatch : public IBusyDisplay {
+    public:
+        CWatch(SShown &shown, const CPlanViewWindow &window)
+            : m_shown(shown), m_window(window), m_draws(window.MapDrawCount()) {
+            ++m_shown.displays;
+        }
+        ~CWatch() override { m_shown.drawsSeen += m_window.MapDrawCount() - m_draws; }
+        bool IsCancelled() override { return false; }
+        void Tick() override {}
+
+    private:
+        SShown &m_shown;
+        const CPlanViewWindow &m_window;
+        int m_draws;
+    };
+    GpsPlan plan;
+    ASSERT_NO_FATAL_FAILURE(plan.Open(30));
+    CBusyIndicator &busy = App().GetBusyIndicator();
+    busy.SetDisplayFactory(
+        [&shown, &plan] { return std::make_unique<CWatch>(shown, *plan.window); });
+    plan.window->SetBusyAfter(std::chrono::milliseconds(0));
+    plan.window->ZoomIn();
+    EXPECT_EQ(1, shown.displays);
+    EXPECT_EQ(1, shown.drawsSeen) << "the map was not drawn while the display was up";
+    CFocusEntryList *focus = plan.doc->GetFocusList();
+    focus->AddFocusEntry(0, 1, nullptr, false);
+    plan.window->SelectionChanged();
+    EXPECT_EQ(1, shown.displays);
+    busy.SetDisplayFactory(&CBusyDlg::CreateDisplay);
+    plan.window->SetBusyAfter(std::chrono::milliseconds(1000));
 }
