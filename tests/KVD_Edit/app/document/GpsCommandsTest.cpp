@@ -8,6 +8,7 @@
 #include "KVD_Edit/app/grid/GridRowBuilder.h"
 #include "Tamsel/Tamsel.h"
 #include "orq_utils/FileGroupReplacement.h"
+#include "orq_utils/ReplacementLock.h"
 #include "tests/KVD_Edit/app/document/DocumentFixtures.h"
 #include "tests/support/GridProject.h"
 #include "tests/support/HeldWriter.h"
@@ -17,8 +18,9 @@
 #include <gtest/gtest.h>
 
 #include <cfloat>
-#include <chrono>
+#include <map>
 #include <memory>
+#include <mutex>
 
 using namespace kvdtest;
 using doctest::CountText;
@@ -485,6 +487,18 @@ TEST(GpsCommands, RemoveClearsPositionsAndTheHeadersGpsType) {
     EXPECT_TRUE(p.sink.Messages().empty()) << p.sink.AllTexts();
 }
 
+// What the line lock's wait hook told, in order: the line waited for and how long the wait may
+// still last (-1: that wait is over). The hook is the one the program's busy dialog uses.
+namespace {
+std::mutex g_waitsMutex;
+std::vector<std::pair<std::string, int>> g_waitsTold;
+
+void RecordWait(const std::string &line, int leftMs) {
+    std::lock_guard<std::mutex> lock(g_waitsMutex);
+    g_waitsTold.emplace_back(line, leftMs);
+}
+} // namespace
+
 // A removal over 20 lines, one of which another program is writing all the while (held between
 // its two renames): the command waits for that line once, not again when its reload reads it,
 // writes the other 19 lines, and names the busy one in its one message.
@@ -496,19 +510,6 @@ TEST(GpsCommands, ACommandOverManyLinesWaitsOnceForABusyLineAndNamesIt) {
         l.gpsType = 3;
         lines.push_back(l);
     }
-    const auto removeAll = [](Project &p) {
-        p.SelectAllLines();
-        const auto start = std::chrono::steady_clock::now();
-        p.Commands().MergeDataFile(DFK_GPS, nullptr, true, false);
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now() - start)
-            .count();
-    };
-    // The same command with every line free: what it costs without a wait.
-    Project free(Layout(lines));
-    const long long work = removeAll(free);
-    ASSERT_TRUE(free.sink.Messages().empty()) << free.sink.AllTexts();
-
     Project p(Layout(lines));
     const std::string hd = p.File("L07.hd"), dt1 = p.File("L07.dt1");
     const std::string hdBytes = ReadFile(hd), dt1Bytes = ReadFile(dt1);
@@ -523,15 +524,24 @@ TEST(GpsCommands, ACommandOverManyLinesWaitsOnceForABusyLineAndNamesIt) {
         },
         {Group::STEP_FIRST_RENAME});
     ASSERT_EQ(other.WaitHeld(10000), Group::STEP_FIRST_RENAME);
-    const int waitMs = 3000;
-    Group::SetLockWait(waitMs);
-    const long long took = removeAll(p);
+    g_waitsTold.clear();
+    // Long enough that every wait is told to the hook (it is told from a tenth of a second on).
+    Group::SetLockWait(2000);
+    ORQ::CReplacementLock::SetWaitHook(&RecordWait);
+    p.SelectAllLines();
+    p.Commands().MergeDataFile(DFK_GPS, nullptr, true, false);
+    ORQ::CReplacementLock::SetWaitHook(nullptr);
     Group::SetLockWait(-1);
     other.Go();
     EXPECT_EQ(other.Wait(10000), 0);
 
-    EXPECT_GE(took, waitMs) << "the busy line was waited for";
-    EXPECT_LT(took - work, waitMs + 2000) << "one wait, not one per read of the line";
+    // Each wait is told while it lasts and ends with -1: count the waits per line.
+    std::map<std::string, int> waits;
+    for (const auto &[line, leftMs] : g_waitsTold)
+        if (leftMs < 0)
+            ++waits[line];
+    EXPECT_EQ((std::map<std::string, int>{{"L07", 1}}), waits)
+        << "one whole wait for the busy line, not one per read of it, and none for the others";
     for (int i = 1; i <= 20; ++i) {
         const std::string name = (i < 10 ? "L0" : "L") + std::to_string(i);
         EXPECT_EQ(Header(p.File(name + ".hd")).m_gpsType, i == 7 ? GPS_LATLONG : GPS_NONE) << name;
