@@ -45,7 +45,8 @@ public:
         if (!m_writer || m_lines->File() != file) {
             m_writer.reset();
             m_lines = std::make_unique<CLineNodes>(file);
-            m_writer = std::make_unique<CRowWriteBack>(file, m_frame.GetProjectPath(), m_lines.get());
+            m_writer =
+                std::make_unique<CRowWriteBack>(file, m_frame.GetProjectPath(), m_lines.get());
         }
         const SGridInfo &stored = *grid->GetRowInfo(index);
         return m_writer->ModifyRow(CRowWriteBack::ValuesOf(row, doc->GetUnits()), stored.gridName,
@@ -62,7 +63,7 @@ private:
 class CFrameEditHost : public IEditSetupHost {
 public:
     explicit CFrameEditHost(CChildFrame &frame) : m_frame(frame) {}
-    void UpdateViewAndGridFromEditDlg() override { m_frame.UpdateViewAndGridFromEditDlg(); }
+    bool UpdateViewAndGridFromEditDlg() override { return m_frame.UpdateViewAndGridFromEditDlg(); }
     void ReloadAfterUndo() override {
         wxQueueEvent(&m_frame,
                      new wxCommandEvent(wxEVT_MENU, KVDCmd::ToWxId(KVDCmd::ID_RELOAD_NO_ERRORS)));
@@ -138,16 +139,17 @@ void CChildFrame::OnEditKVD() {
         doc->ClearModifiedFlag();
 }
 
-void CChildFrame::UpdateViewAndGridFromEditDlg() {
+bool CChildFrame::UpdateViewAndGridFromEditDlg() {
     KVD_LOG_CALL();
     IGridDocument *doc = GetGridDocument();
     if (!doc || !m_gridView)
-        return;
+        return false;
     wxBusyCursor wait;
     SaveSelection();
     CFrameEditRows rows(*this);
-    m_editEngine.Apply(rows);
-    doc->SetModifiedFlag();
+    const bool aborted = m_editEngine.Apply(rows).Aborted();
+    if (!aborted)
+        doc->SetModifiedFlag();
     if (CKvdGprDataFiles *files = doc->GetDataFiles())
         files->UpdateKvdDataBlockPtr();
     ReloadDOMReportNoErrors();
@@ -157,6 +159,7 @@ void CChildFrame::UpdateViewAndGridFromEditDlg() {
         m_editDlg->SyncWorkBuffers();
         m_editDlg->DisplayValues();
     }
+    return !aborted;
 }
 
 void CChildFrame::OnEditCommand(wxCommandEvent &) {
