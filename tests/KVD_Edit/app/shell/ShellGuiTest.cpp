@@ -7,16 +7,20 @@
 #include "KVD_Edit/app/shell/HelpErrDlg.h"
 #include "KVD_Edit/app/shell/KVDVApp.h"
 #include "KVD_Edit/app/shell/MainFrame.h"
+#include "KVD_Edit/app/shell/WxMessageSink.h"
 #include "KVD_Edit/planview/KVDVView.h"
 #include "KVD_Edit/platform/IniFile.h"
 #include "KVD_Edit/platform/RegistryStore.h"
 #include "KVD_Edit/platform/SettingsFolder.h"
 #include "tests/KVD_Edit/app/document/DocumentDialogsScript.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/gui/GuiHarness.h"
 #include "tests/support/gui/ProgramProcess.h"
+#include "tests/support/gui/RealInput.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/dir.h>
 #include <wx/docview.h>
@@ -24,13 +28,16 @@
 #include <wx/menu.h>
 #include <wx/stattext.h>
 #include <wx/statusbr.h>
-#include <wx/toolbar.h>
 #include <wx/timer.h>
+#include <wx/toolbar.h>
 #include <wx/weakref.h>
 
 #include <chrono>
 #include <sys/wait.h>
 #include <thread>
+
+// The toolkit's headers come last: Xlib's macros clash with names declared by the others.
+#include <gtk/gtk.h>
 
 using namespace kvdtest::gui;
 using namespace KVDCmd;
@@ -240,6 +247,99 @@ TEST(ShellGui, MissingManualShowsTheHelpErrorDialog) {
     EXPECT_EQ("Loading Error", caption);
     EXPECT_NE(std::string::npos,
               error.find("\nHelp File is " + App().GetExeDir() + "MANUAL/KVD_ViewHelp.pdf"));
+}
+
+// After the web button's failure (no desktop opener here), Return presses OK, the dialog's
+// default button, rather than the web button a second time.
+TEST(ShellGui, ReturnAfterTheWebButtonsFailureEndsTheHelpErrorDialog) {
+    App();
+    kvdtest::TempDir noPrograms;
+    kvdtest::ScopedEnv path("PATH", noPrograms.Path());
+    Sink().Clear();
+    CHelpErrDlg dialog(App().GetMainFrame());
+    dialog.SetTexts("no reader");
+    wxButton *web = dynamic_cast<wxButton *>(dialog.FindWindow(1011));
+    ASSERT_NE(nullptr, web);
+    const int result = RunModal(
+        dialog, [&dialog] { return dialog.ShowModal(); },
+        [&dialog, web] {
+            FocusWindow(&dialog);
+            RealClick(web, wxPoint(web->GetSize().x / 2, web->GetSize().y / 2));
+            ASSERT_TRUE(WaitFor([] { return Sink().Messages().size() == 1; }));
+            RealKey("Return");
+            WaitFor([&dialog] { return !dialog.IsModal(); });
+        });
+    EXPECT_EQ(wxID_OK, result);
+    ASSERT_EQ(1u, Sink().Messages().size()) << "the web button was pressed again";
+    EXPECT_EQ(CHelpErrDlg::WebFailureText(false), Sink().Messages()[0].text);
+}
+
+namespace {
+
+// Whether a label below widget shows some of its text selected.
+bool ShowsSelectedText(GtkWidget *widget) {
+    int start = 0, end = 0;
+    if (GTK_IS_LABEL(widget) && gtk_label_get_selection_bounds(GTK_LABEL(widget), &start, &end))
+        return true;
+    bool selected = false;
+    if (GTK_IS_CONTAINER(widget))
+        gtk_container_forall(
+            GTK_CONTAINER(widget),
+            [](GtkWidget *child, gpointer data) {
+                *static_cast<bool *>(data) |= ShowsSelectedText(child);
+            },
+            &selected);
+    return selected;
+}
+
+// Looks at the toolkit's message box once it is on the screen with a control holding the
+// keyboard, notes whether it shows text selected, and closes it with Return.
+class CMessageBoxLook : public wxEvtHandler {
+public:
+    CMessageBoxLook() : m_timer(this) {
+        Bind(wxEVT_TIMER, &CMessageBoxLook::OnTimer, this);
+        m_timer.Start(50);
+    }
+    bool seen = false;
+    bool selected = false;
+
+private:
+    void OnTimer(wxTimerEvent &) {
+        // A box that never gets that far is closed after 10 s, so that the test ends.
+        const bool giveUp = ++m_looks > 200;
+        GList *windows = gtk_window_list_toplevels();
+        for (GList *at = windows; at && !seen; at = at->next) {
+            GtkWindow *box = GTK_WINDOW(at->data);
+            if (giveUp && GTK_IS_MESSAGE_DIALOG(box))
+                gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
+            if (!GTK_IS_MESSAGE_DIALOG(box) || !gtk_widget_get_mapped(GTK_WIDGET(box)) ||
+                !gtk_window_get_focus(box))
+                continue;
+            seen = true;
+            selected = ShowsSelectedText(GTK_WIDGET(box));
+            m_timer.Stop();
+            SendRealKey("Return");
+        }
+        g_list_free(windows);
+    }
+    wxTimer m_timer;
+    int m_looks = 0;
+};
+
+} // namespace
+
+// The program's message boxes open with none of their text selected.
+TEST(ShellGui, AMessageBoxOpensWithNoTextSelected) {
+    App();
+    FocusWindow(App().GetMainFrame());
+    for (const char *text : {"Valid values are 0 to 360", "Valid values are 1 to 20"}) {
+        SCOPED_TRACE(text);
+        CMessageBoxLook look;
+        CWxMessageSink boxes;
+        EXPECT_EQ(ORQ::IDOK, boxes.Show(text, "", ORQ::MB_OK | ORQ::MB_ICONWARNING));
+        EXPECT_TRUE(look.seen);
+        EXPECT_FALSE(look.selected) << "the box opened with its text selected";
+    }
 }
 
 TEST(ShellGui, BusyDialogShowsWhileTheOutermostLevelIsOpen) {
