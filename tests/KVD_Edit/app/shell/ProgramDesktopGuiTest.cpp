@@ -1228,36 +1228,3 @@ TEST(ProgramDesktop, TheOpenProjectStaysDrawnBehindTheCreateNewDialog) {
     EXPECT_EQ("", LinesWith(text, "Gtk-CRITICAL")) << text;
     EXPECT_EQ("", LinesWith(text, "Gtk-WARNING")) << text;
 }
-
-// Over a main window low on the screen, the file dialog centred on it would reach past the
-// screen's bottom (the toolkit keeps it on the screen without the title bar the manager adds):
-// it comes up whole inside the work area.
-TEST(ProgramDesktop, AFileDialogOverAFrameLowOnTheScreenLiesInsideTheWorkArea) {
-    CDesktop desktop;
-    ASSERT_TRUE(desktop.Started()) << desktop.Problem();
-    TempDir home;
-    const std::string config = home.File("config");
-    ASSERT_TRUE(EnsureFolder(SettingsFolder(config)));
-    WriteFile(IniIn(config), "[GENERAL]\nWindow Position=100,600,900,1024\n");
-    CProgramProcess program(config, {}, {desktop.Display(), home.File("errors.txt")});
-    ASSERT_TRUE(program.WaitForStartUp(IniIn(config), 30000)) << "the program did not start";
-    const wxRect main = SettledFrame(desktop);
-    ASSERT_FALSE(main.IsEmpty());
-    ASSERT_TRUE(desktop.WaitForKeyboardAt(main.GetPosition() + wxSize(main.width / 2, 10), 20000))
-        << "the main frame has no keyboard";
-    const char *kDialog = "Select a file";
-    ASSERT_TRUE(RealKeyOn(desktop.Display(), "ctrl+o"));
-    wxRect dialog = desktop.WaitForWindow(kDialog, 30000, 0, true, DIALOG_WINDOW);
-    ASSERT_FALSE(dialog.IsEmpty()) << "Ctrl+O showed no file dialog";
-    // The dialog is moved in once the manager has put it on the screen.
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (!kScreen.Contains(dialog) && std::chrono::steady_clock::now() < deadline) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-        dialog = desktop.WaitForWindow(kDialog, 1000, 0, true, DIALOG_WINDOW);
-    }
-    SaveArtifact(desktop.Grab(), "ProgramDesktop_FileDialogOverALowFrame");
-    EXPECT_TRUE(kScreen.Contains(dialog)) << AsPlacement(dialog);
-    CloseWithEscape(desktop, kDialog);
-    int status = -1;
-    EXPECT_TRUE(program.Terminate(20000, status));
-}

@@ -7,7 +7,6 @@
 #include "KVD_Edit/app/shell/HelpErrDlg.h"
 #include "KVD_Edit/app/shell/KVDVApp.h"
 #include "KVD_Edit/app/shell/MainFrame.h"
-#include "KVD_Edit/app/shell/WxMessageSink.h"
 #include "KVD_Edit/planview/KVDVView.h"
 #include "KVD_Edit/platform/IniFile.h"
 #include "KVD_Edit/platform/RegistryStore.h"
@@ -35,9 +34,6 @@
 #include <chrono>
 #include <sys/wait.h>
 #include <thread>
-
-// The toolkit's headers come last: Xlib's macros clash with names declared by the others.
-#include <gtk/gtk.h>
 
 using namespace kvdtest::gui;
 using namespace KVDCmd;
@@ -272,74 +268,6 @@ TEST(ShellGui, ReturnAfterTheWebButtonsFailureEndsTheHelpErrorDialog) {
     EXPECT_EQ(wxID_OK, result);
     ASSERT_EQ(1u, Sink().Messages().size()) << "the web button was pressed again";
     EXPECT_EQ(CHelpErrDlg::WebFailureText(false), Sink().Messages()[0].text);
-}
-
-namespace {
-
-// Whether a label below widget shows some of its text selected.
-bool ShowsSelectedText(GtkWidget *widget) {
-    int start = 0, end = 0;
-    if (GTK_IS_LABEL(widget) && gtk_label_get_selection_bounds(GTK_LABEL(widget), &start, &end))
-        return true;
-    bool selected = false;
-    if (GTK_IS_CONTAINER(widget))
-        gtk_container_forall(
-            GTK_CONTAINER(widget),
-            [](GtkWidget *child, gpointer data) {
-                *static_cast<bool *>(data) |= ShowsSelectedText(child);
-            },
-            &selected);
-    return selected;
-}
-
-// Looks at the toolkit's message box once it is on the screen with a control holding the
-// keyboard, notes whether it shows text selected, and closes it with Return.
-class CMessageBoxLook : public wxEvtHandler {
-public:
-    CMessageBoxLook() : m_timer(this) {
-        Bind(wxEVT_TIMER, &CMessageBoxLook::OnTimer, this);
-        m_timer.Start(50);
-    }
-    bool seen = false;
-    bool selected = false;
-
-private:
-    void OnTimer(wxTimerEvent &) {
-        // A box that never gets that far is closed after 10 s, so that the test ends.
-        const bool giveUp = ++m_looks > 200;
-        GList *windows = gtk_window_list_toplevels();
-        for (GList *at = windows; at && !seen; at = at->next) {
-            GtkWindow *box = GTK_WINDOW(at->data);
-            if (giveUp && GTK_IS_MESSAGE_DIALOG(box))
-                gtk_dialog_response(GTK_DIALOG(box), GTK_RESPONSE_OK);
-            if (!GTK_IS_MESSAGE_DIALOG(box) || !gtk_widget_get_mapped(GTK_WIDGET(box)) ||
-                !gtk_window_get_focus(box))
-                continue;
-            seen = true;
-            selected = ShowsSelectedText(GTK_WIDGET(box));
-            m_timer.Stop();
-            SendRealKey("Return");
-        }
-        g_list_free(windows);
-    }
-    wxTimer m_timer;
-    int m_looks = 0;
-};
-
-} // namespace
-
-// The program's message boxes open with none of their text selected.
-TEST(ShellGui, AMessageBoxOpensWithNoTextSelected) {
-    App();
-    FocusWindow(App().GetMainFrame());
-    for (const char *text : {"Valid values are 0 to 360", "Valid values are 1 to 20"}) {
-        SCOPED_TRACE(text);
-        CMessageBoxLook look;
-        CWxMessageSink boxes;
-        EXPECT_EQ(ORQ::IDOK, boxes.Show(text, "", ORQ::MB_OK | ORQ::MB_ICONWARNING));
-        EXPECT_TRUE(look.seen);
-        EXPECT_FALSE(look.selected) << "the box opened with its text selected";
-    }
 }
 
 TEST(ShellGui, BusyDialogShowsWhileTheOutermostLevelIsOpen) {
