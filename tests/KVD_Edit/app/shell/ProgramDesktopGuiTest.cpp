@@ -450,9 +450,15 @@ TEST(ProgramDesktop, SessionLeavesTheErrorOutputSilent) {
         gone = desktop.WaitForNoWindow("Please select new KVD file", 3000);
     }
     EXPECT_TRUE(gone) << "Escape did not close the file dialog";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    key("alt+f", 0);
-    ASSERT_TRUE(desktop.WaitForMenu(true, 10000)) << "alt+f showed no File menu";
+    // The keyboard comes back to the main frame a while after the dialog went.
+    ASSERT_TRUE(desktop.WaitForKeyboardAt(frame.GetPosition() + frame.GetSize() / 2, 20000))
+        << "the main frame did not get the keyboard back";
+    bool menu = false;
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+        key("alt+f", 0);
+        menu = desktop.WaitForMenu(true, 10000);
+    }
+    ASSERT_TRUE(menu) << "alt+f showed no File menu";
     key("x", 0); // Exit
     int status = -1;
     EXPECT_TRUE(program.WaitForEnd(20000, status)) << "File > Exit did not end the program";
@@ -1169,8 +1175,8 @@ TEST(ProgramDesktop, TheOpenProjectStaysDrawnBehindTheCreateNewDialog) {
     const wxRect main = SettledFrame(desktop);
     ASSERT_FALSE(main.IsEmpty());
     // The project as drawn: rows in the grid's first columns and lines at the plan view's right
-    // side, the screen the same at two looks in a row (a slow machine draws it a while after the
-    // frame settles).
+    // side, the screen the same at five looks in a row (a slow machine draws it a while after
+    // the frame settles, the plan view's labels after its lines).
     const int top = main.y + kFirstRowY;
     const wxRect firstColumns(main.x + 5, top, 150, 200);
     const wxRect planRight(main.GetRight() - 200, top, 190, 400);
@@ -1186,13 +1192,11 @@ TEST(ProgramDesktop, TheOpenProjectStaysDrawnBehindTheCreateNewDialog) {
         return std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
     };
     wxImage before = desktop.Grab();
-    for (const auto end = until(60); std::chrono::steady_clock::now() < end;) {
+    for (int still = 0, end = 0; still < 5 && end < 300; ++end) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         const wxImage again = desktop.Grab();
-        const bool settled = drawn(again) && same(again, before);
+        still = drawn(again) && same(again, before) ? still + 1 : 0;
         before = again;
-        if (settled)
-            break;
     }
     ASSERT_TRUE(drawn(before)) << "the project was not drawn";
     ASSERT_TRUE(desktop.WaitForKeyboardAt(main.GetPosition() + main.GetSize() / 2, 20000))
