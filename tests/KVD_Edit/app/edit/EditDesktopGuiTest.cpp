@@ -261,11 +261,13 @@ TEST(EditDesktop, AMessageShownAsAFieldLosesTheKeyboardShowsNoTextSelected) {
     const wxPoint markerSize(528, 250);
     const char *kSettings = "Line Display Settings";
     wxRect dialog;
+    // A slow build fills its window a while after it shows: the menu is opened again then.
     for (int attempt = 0; attempt < 3 && dialog.IsEmpty(); ++attempt) {
         session.Click(demo.main.GetPosition() + view, 0);
-        ASSERT_TRUE(demo.desktop.WaitForMenu(true, 10000)) << "no View menu";
+        if (!demo.desktop.WaitForMenu(true, 20000))
+            continue;
         session.Click(demo.main.GetPosition() + lineSettings, 0);
-        dialog = demo.desktop.WaitForWindow(kSettings, 10000, 0, true);
+        dialog = demo.desktop.WaitForWindow(kSettings, 20000, 0, true);
     }
     ASSERT_FALSE(dialog.IsEmpty()) << "no Line Display Settings dialog";
     session.Click(dialog.GetPosition() + markerSize, 0);
