@@ -51,7 +51,7 @@ int CKVDXmlFile::NewDocument() {
     }
 }
 
-int CKVDXmlFile::Initialize(CStr path) {
+std::unique_ptr<CXmlDom> CKVDXmlFile::LoadDocument(const CStr &path) const {
     // The file is loaded into a wrapper of its own: the current document, path and positions
     // are given up only once the new file has loaded, so a failed load can never lead a later
     // save to write an empty document over the last good file.
@@ -60,7 +60,7 @@ int CKVDXmlFile::Initialize(CStr path) {
         dom = std::make_unique<CXmlDom>();
         dom->SetProgress(m_progress);
     } catch (...) {
-        return 0;
+        return nullptr;
     }
     if (dom->LoadFile(path.c_str()) != 1) {
         const std::string why = dom->GetLoadFailure().empty()
@@ -68,11 +68,29 @@ int CKVDXmlFile::Initialize(CStr path) {
                                     : dom->GetLoadFailure();
         ShowMessage("Failed to load file:\n" + path + "\n" + why + "\nOperation aborted.",
                     MB_ICONWARNING);
-        return 0;
+        return nullptr;
     }
+    return dom;
+}
+
+int CKVDXmlFile::Initialize(CStr path) {
+    std::unique_ptr<CXmlDom> dom = LoadDocument(path);
+    if (!dom)
+        return 0;
     ReleasePositions();
     m_dom = std::move(dom);
     m_path = path;
+    return 1;
+}
+
+int CKVDXmlFile::LoadCopy(CStr path) {
+    std::unique_ptr<CXmlDom> dom = LoadDocument(path);
+    if (!dom)
+        return 0;
+    if (m_dom)
+        dom->SetFileStamp(m_dom->GetFileStamp());
+    ReleasePositions();
+    m_dom = std::move(dom);
     return 1;
 }
 

@@ -67,6 +67,11 @@ public:
     // element) are the file's and the position stack is empty. On failure a message is shown and
     // the object stays exactly as it was (its document, path and positions).
     int Initialize(CStr path);
+    // Loads a copy of the project kept elsewhere (a snapshot this program wrote) in place of the
+    // document, as Initialize does, but the path and the file stamp stay the project file's: a
+    // later save still asks whether another program wrote the project since this object last
+    // loaded or saved it, not since the copy was made.
+    int LoadCopy(CStr path);
     // A non-empty path first becomes the kept path (also when the save then fails); the document
     // is written to the kept path, replacing the file only once the new one is complete.
     // One of EXmlSaveResult; XML_SAVE_WRITE_FAILED also when nothing is loaded.
@@ -190,6 +195,9 @@ private:
     class CHeldDocument;
 
     void ReleasePositions();
+    // The document of the file at path, in a wrapper of its own; null (the failure shown) when
+    // it does not load.
+    std::unique_ptr<CXmlDom> LoadDocument(const CStr &path) const;
     // Moves to the first child of the current node named name that follows n earlier ones.
     int MoveToNthChild(const CStr &name, int n);
 

@@ -1551,6 +1551,10 @@ const ORQ::CFileStamp &CXmlDom::GetFileStamp() const {
     return m_impl->stamp;
 }
 
+void CXmlDom::SetFileStamp(const ORQ::CFileStamp &stamp) {
+    m_impl->stamp = stamp;
+}
+
 const std::string &CXmlDom::GetPath() const {
     return m_impl->path;
 }

@@ -104,6 +104,9 @@ public:
     // bytes where the state needs one); empty before the first load or save that worked. A save
     // to another path stamps that file.
     const ORQ::CFileStamp &GetFileStamp() const;
+    // Takes stamp as the state of the file this document stands for: a document loaded from a
+    // copy of a file (a snapshot) still answers for the file it was copied from.
+    void SetFileStamp(const ORQ::CFileStamp &stamp);
 
     // The document as a save would write it (in its encoding), without touching any file.
     bool Serialize(std::string &out) const;

@@ -107,6 +107,41 @@ GdkFilterReturn DropFrameSizesOfHiddenWindows(GdkXEvent *native, GdkEvent *, gpo
     return GDK_FILTER_CONTINUE;
 }
 
+// A dialog on the screen: its frame brought into the work area of its screen.
+void FitDialogInWorkArea(GtkWindow *window) {
+    GdkWindow *own = gtk_widget_get_window(GTK_WIDGET(window));
+    GdkDisplay *display = own ? gdk_window_get_display(own) : nullptr;
+    GdkMonitor *monitor = display ? gdk_display_get_monitor_at_window(display, own) : nullptr;
+    if (!monitor)
+        return;
+    GdkRectangle frame, area;
+    gdk_window_get_frame_extents(own, &frame);
+    gdk_monitor_get_workarea(monitor, &area);
+    const wxRect fitted = FitFrameInArea(wxRect(frame.x, frame.y, frame.width, frame.height),
+                                         wxRect(area.x, area.y, area.width, area.height));
+    if (fitted == wxRect(frame.x, frame.y, frame.width, frame.height))
+        return;
+    if (fitted.width != frame.width || fitted.height != frame.height) {
+        int width = 0, height = 0;
+        gtk_window_get_size(window, &width, &height);
+        gtk_window_resize(window, std::max(1, width - (frame.width - fitted.width)),
+                          std::max(1, height - (frame.height - fitted.height)));
+    }
+    // With the default gravity the position asked for is that of the frame's top left corner.
+    gtk_window_move(window, fitted.x, fitted.y);
+}
+
+// Sees every window that the window manager has put on the screen.
+gboolean OnWindowMapped(GSignalInvocationHint *, guint count, const GValue *values, gpointer) {
+    GObject *object = count > 0 && G_VALUE_HOLDS_OBJECT(&values[0])
+                          ? static_cast<GObject *>(g_value_get_object(&values[0]))
+                          : nullptr;
+    if (object && GTK_IS_WINDOW(object) &&
+        gtk_window_get_type_hint(GTK_WINDOW(object)) == GDK_WINDOW_TYPE_HINT_DIALOG)
+        FitDialogInWorkArea(GTK_WINDOW(object));
+    return TRUE; // the hook stays
+}
+
 // Sends what is asked so far and waits, until the time given at most, for the X server to send
 // the connection something; at once when the connection holds events nobody has read yet.
 void WaitForServer(Display *x, Clock::time_point until) {
@@ -269,6 +304,31 @@ void IgnoreFrameSizesOfHiddenWindows() {
     const Atom frameExtents = gdk_x11_get_xatom_by_name_for_display(display, "_NET_FRAME_EXTENTS");
     gdk_window_add_filter(nullptr, &DropFrameSizesOfHiddenWindows,
                           reinterpret_cast<gpointer>(static_cast<uintptr_t>(frameExtents)));
+}
+
+wxRect FitFrameInArea(const wxRect &frame, const wxRect &area) {
+    wxRect fitted(frame.x, frame.y, std::min(frame.width, area.width),
+                  std::min(frame.height, area.height));
+    fitted.x = std::clamp(fitted.x, area.x, area.x + area.width - fitted.width);
+    fitted.y = std::clamp(fitted.y, area.y, area.y + area.height - fitted.height);
+    return fitted;
+}
+
+void KeepDialogsInWorkArea() {
+    // The toolkit places its own dialogs inside the screen's rectangle without the manager's
+    // decorations, and has no call to place them otherwise: a hook on every window's first
+    // showing on the screen (the manager has placed it by then) sees them all.
+    static bool installed = false;
+    if (installed || !XDisplayOfToolkit())
+        return;
+    installed = true;
+    g_signal_add_emission_hook(g_signal_lookup("map-event", GTK_TYPE_WIDGET), 0, &OnWindowMapped,
+                               nullptr, nullptr);
+}
+
+void ShowMessageTextsUnselected() {
+    if (GtkSettings *settings = XDisplayOfToolkit() ? gtk_settings_get_default() : nullptr)
+        g_object_set(settings, "gtk-label-select-on-focus", FALSE, nullptr);
 }
 
 } // namespace WindowSystem

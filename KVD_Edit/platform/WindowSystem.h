@@ -98,4 +98,22 @@ void ShowHeldChild(wxMDIChildFrame *child);
 // open; later calls do nothing.
 void IgnoreFrameSizesOfHiddenWindows();
 
+// A dialog's frame (decorations included) brought into area, the work area of its screen: one
+// wider or taller than the area takes the area's width or height, one reaching past an edge
+// moves in until it lies inside; one that fits stays as it is.
+wxRect FitFrameInArea(const wxRect &frame, const wxRect &area);
+
+// Keeps every dialog of the program inside the work area of the screen it comes up on, its
+// frame included: the program's own dialogs and the toolkit's (file dialogs, message boxes),
+// whose place the toolkit works out without the window manager's decorations and whose size it
+// keeps from earlier runs. A dialog the manager placed reaching past the area is moved (and, too
+// large, sized) into it once it is on the screen. Call once the display is open; later calls do
+// nothing.
+void KeepDialogsInWorkArea();
+
+// The text of a message box never shows selected: the toolkit gives the keyboard to a box's
+// first control, its selectable text, and selects all of it when the text takes the keyboard.
+// Call once the display is open.
+void ShowMessageTextsUnselected();
+
 } // namespace WindowSystem

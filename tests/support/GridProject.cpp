@@ -82,6 +82,8 @@ std::string WriteGridProject(const std::string &folder, const GridProjectLayout 
                 .Attr("ododist", 2.5 * k)
                 .Attr("fileflag", "Y")
                 .Text("FID" + std::to_string(k));
+        if (!l.secondFile.empty())
+            AddDataFile(line, l.secondFile, ".dt1", 2, positions);
         if (l.ctpEntry) {
             XmlNode &topo = line.Add("DataFile");
             topo.Attr("name", file).Attr("ext", "CTP").Attr("seq", "1");
@@ -119,6 +121,10 @@ std::string WriteGridProject(const std::string &folder, const GridProjectLayout 
                  "FID" + std::to_string(k)});
         if (l.writeDt1)
             WriteRadarTraceFile(base + ".dt1", radar);
+        if (!l.secondFile.empty()) {
+            WriteRadarTraceFile(folder + "/" + l.secondFile + ".dt1", radar);
+            WriteFile(folder + "/" + l.secondFile + ".hd", RadarHeaderText(radar));
+        }
         if (l.badHd) {
             WriteFile(base + ".hd", std::string("\x00\x01\x02\xff\xfe binary", 12));
         } else if (l.writeHd) {

@@ -34,6 +34,7 @@ struct GridLineLayout {
     std::string fidComment;     // a fiducial comment of the data file
     int fiducials = 0;          // more comments "FID1", "FID2", ... 2.5 m apart from 2.5 m on
     std::string fileNameOnDisk; // the radar files' base name on disk (default: file)
+    std::string secondFile;     // a second radar data file of the line (a second row in the grid)
 };
 
 struct GridProjectLayout {

@@ -63,7 +63,7 @@ private:
 class CFrameEditHost : public IEditSetupHost {
 public:
     explicit CFrameEditHost(CChildFrame &frame) : m_frame(frame) {}
-    void UpdateViewAndGridFromEditDlg() override { m_frame.UpdateViewAndGridFromEditDlg(); }
+    bool UpdateViewAndGridFromEditDlg() override { return m_frame.UpdateViewAndGridFromEditDlg(); }
     void ReloadAfterUndo() override {
         wxQueueEvent(&m_frame,
                      new wxCommandEvent(wxEVT_MENU, KVDCmd::ToWxId(KVDCmd::ID_RELOAD_NO_ERRORS)));
@@ -142,16 +142,17 @@ void CChildFrame::OnEditKVD() {
         doc->ClearModifiedFlag();
 }
 
-void CChildFrame::UpdateViewAndGridFromEditDlg() {
+bool CChildFrame::UpdateViewAndGridFromEditDlg() {
     KVD_LOG_CALL();
     IGridDocument *doc = GetGridDocument();
     if (!doc || !m_gridView)
-        return;
+        return false;
     wxBusyCursor wait;
     SaveSelection();
     CFrameEditRows rows(*this);
-    m_editEngine.Apply(rows);
-    doc->SetModifiedFlag();
+    const bool aborted = m_editEngine.Apply(rows).Aborted();
+    if (!aborted)
+        doc->SetModifiedFlag();
     if (CKvdGprDataFiles *files = doc->GetDataFiles())
         files->UpdateKvdDataBlockPtr();
     ReloadDOMReportNoErrors();
@@ -161,6 +162,7 @@ void CChildFrame::UpdateViewAndGridFromEditDlg() {
         m_editDlg->SyncWorkBuffers();
         m_editDlg->DisplayValues();
     }
+    return !aborted;
 }
 
 void CChildFrame::OnEditCommand(wxCommandEvent &) {

@@ -46,6 +46,8 @@ public:
     struct SApplyResult {
         int written = 0; // rows written back
         int refused = 0; // rows the write-back refused
+        // Every row refused (each with its message): the project is as it was.
+        bool Aborted() const { return written == 0 && refused > 0; }
     };
     // Carries out the request on the selected rows: interchange when asked, else re-spacing when
     // asked, else the per-row update. The requests are left for the caller to clear. A request

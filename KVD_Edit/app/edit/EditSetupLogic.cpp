@@ -263,14 +263,22 @@ bool CEditSetupLogic::AnyWorkChanges(bool apply, bool force) {
         m_data->spacingChanged = true;
         m_spacingEdited = false;
     }
+    const bool hintBefore = m_hintShown, undoBefore = m_undoEnabled, appliedBefore = m_applied;
     m_hintShown = true;
     m_undoEnabled = true;
     m_applied = true;
     m_reference = work;
-    m_host.UpdateViewAndGridFromEditDlg();
+    const bool updated = m_host.UpdateViewAndGridFromEditDlg();
     m_previewEnabled = false;
     m_reference = work;
-    return true;
+    if (updated)
+        return true;
+    // Nothing was written: there is nothing for a restore point to undo.
+    m_snapshots.DiscardRestorePoint();
+    m_hintShown = hintBefore;
+    m_undoEnabled = undoBefore;
+    m_applied = appliedBefore;
+    return false;
 }
 
 bool CEditSetupLogic::Undo() {

@@ -25,7 +25,8 @@ class IEditSetupHost {
 public:
     virtual ~IEditSetupHost() = default;
     // Writes the selected rows back from the edit request and reloads the grid (command 32797).
-    virtual void UpdateViewAndGridFromEditDlg() = 0;
+    // False when the update was aborted: every row refused, the project as it was.
+    virtual bool UpdateViewAndGridFromEditDlg() = 0;
     // After an Undo: reloads the grid keeping the selection and refreshes the dialog from it
     // (commands 32774 and 32796).
     virtual void ReloadAfterUndo() = 0;
@@ -87,7 +88,8 @@ public:
     // Whether the work row or a request differs from the reference copy; with apply, saves a
     // restore point and has the frame write the rows back. True when there was a change (and,
     // with apply, it was applied). A change that would take a line past the survey range is
-    // not made: its message shows and the work row takes its values back.
+    // not made: its message shows and the work row takes its values back. An aborted update (a
+    // rename to a name in use) keeps no restore point and leaves Undo as it was.
     bool AnyWorkChanges(bool apply, bool force);
 
     // Steps back to the latest restore point. True when restored.

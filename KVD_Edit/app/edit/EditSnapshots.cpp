@@ -75,17 +75,23 @@ bool CEditSnapshots::SaveRestorePoint(const ORQ::CKVDXmlFile &file) {
     return true;
 }
 
+bool CEditSnapshots::DiscardRestorePoint() {
+    if (!IsOpen() || m_count == 0)
+        return false;
+    ::unlink(RestorePointPath(m_count).c_str());
+    --m_count;
+    return true;
+}
+
 bool CEditSnapshots::Load(CKvdGprDataFiles &holder, const std::string &path) {
     ORQ::CKVDXmlFile *file = holder.GetKvdXmlFile();
     if (!file)
         return false;
-    const ORQ::CStr projectPath = file->GetFilePathName();
-    // Initialize keeps the document it has until the snapshot has loaded.
-    if (file->Initialize(ORQ::CStr(path)) != 1)
+    // LoadCopy keeps the document it has until the snapshot has loaded, and keeps the project's
+    // path (the lines' files are found beside it) and the stamp a save compares the project on
+    // disk with.
+    if (file->LoadCopy(ORQ::CStr(path)) != 1)
         return false;
-    // The lines' files are found beside the project, so the path goes back before the query
-    // interface is built again.
-    file->SetFilePathName(projectPath);
     holder.UpdateKvdDataBlockPtr();
     file->GotoRootNode();
     file->GotoChildNode("Data", 0);

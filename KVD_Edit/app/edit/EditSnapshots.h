@@ -16,7 +16,8 @@ class CKVDXmlFile;
 //
 // Restoring reads a snapshot into the project file object, which gives up its document only
 // once the snapshot has loaded: a snapshot that cannot be read leaves the project as it was.
-// The project's own path is never changed by writing or restoring a snapshot.
+// The project's own path, and the file stamp a save compares with, are never changed by writing
+// or restoring a snapshot.
 class CEditSnapshots {
 public:
     CEditSnapshots() = default;
@@ -31,6 +32,8 @@ public:
 
     // Writes restore point count + 1 of file; true (and counted) only when it was written.
     bool SaveRestorePoint(const ORQ::CKVDXmlFile &file);
+    // Removes the latest restore point unread (its edit was not made); false when there is none.
+    bool DiscardRestorePoint();
     // Restore points written and not yet restored.
     int GetCount() const { return m_count; }
 

@@ -102,8 +102,9 @@ public:
     // selected rows (a Cancel reloads the grid and sets the display unit again).
     void OnEditKVD();
     // Command 32797, sent by the dialog after it saved a restore point: every selected row is
-    // written back from the edit request, then the grid reloads keeping the selection.
-    void UpdateViewAndGridFromEditDlg();
+    // written back from the edit request, then the grid reloads keeping the selection. False
+    // when every row refused (the project as it was, not marked modified).
+    bool UpdateViewAndGridFromEditDlg();
     // Whether the Edit command may run now.
     bool CanEditLines() const;
     CEditEngine &GetEditEngine() { return m_editEngine; }

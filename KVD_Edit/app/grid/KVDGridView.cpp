@@ -19,7 +19,9 @@
 #include <wx/settings.h>
 
 #include <algorithm>
+#include <set>
 #include <unordered_map>
+#include <utility>
 
 wxIMPLEMENT_DYNAMIC_CLASS(KVDGridView, wxView);
 
@@ -629,14 +631,15 @@ bool KVDGridView::CopySelectionToDocument() {
     if (!focus)
         return false;
     const std::vector<bool> selected = SelectedRows();
-    size_t count = 0;
+    // Lines are compared with lines: the rows of a line's data files select it once.
+    std::set<std::pair<int, int>> lines;
     bool same = true;
     for (size_t i = 0; same && i < selected.size(); ++i)
         if (selected[i]) {
-            ++count;
+            lines.emplace(m_rows[i]->setIndex, m_rows[i]->lineIndex);
             same = focus->IsSelected(m_rows[i]->setIndex, m_rows[i]->lineIndex);
         }
-    if (same && count == focus->GetLineCount())
+    if (same && lines.size() == focus->GetLineCount())
         return false;
     focus->DeleteFocusArray();
     for (size_t i = 0; i < selected.size(); ++i)

@@ -60,7 +60,9 @@ CHelpErrDlg::CHelpErrDlg(wxWindow *parent) : wxDialog(parent, wxID_ANY, "Loading
     top->Add(m_error, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     top->Add(m_explanation, 0, wxLEFT | wxRIGHT | wxBOTTOM, 10);
     top->Add(m_web, 0, wxALIGN_CENTER | wxBOTTOM, 10);
-    top->Add(new wxButton(this, wxID_OK, "OK"), 0, wxALIGN_RIGHT | wxALL, 10);
+    m_ok = new wxButton(this, wxID_OK, "OK");
+    m_ok->SetDefault();
+    top->Add(m_ok, 0, wxALIGN_RIGHT | wxALL, 10);
     SetSizerAndFit(top);
     CentreOnParent();
     Bind(wxEVT_BUTTON, &CHelpErrDlg::OnWebButton, this, 1011);
@@ -98,6 +100,9 @@ std::string CHelpErrDlg::WebFailureText(int exitCode) {
 
 void CHelpErrDlg::OnWebButton(wxCommandEvent &) {
     KVD_LOG_CALL();
+    // The keyboard goes back to OK: once a failure's message is closed, Return ends the dialog
+    // rather than trying the web site again.
+    m_ok->SetFocus();
     // The same opener as the manual's, so that one report says what went wrong: a missing
     // opener at once, a failed one when it ends.
     const wxString opener = CManualOpener::FindOpener();

@@ -37,6 +37,7 @@ private:
 
     wxStaticText *m_error = nullptr;       // 1010
     wxButton *m_web = nullptr;             // 1011
+    wxButton *m_ok = nullptr;              // the default button
     wxStaticText *m_headline = nullptr;    // 1156
     wxStaticText *m_explanation = nullptr; // 1157
 };

@@ -190,6 +190,9 @@ bool CKVDVApp::OnInit() {
     UseMessageSink();
     // A window the manager lets go (the busy dialog at the work's end) lays out no later one.
     WindowSystem::IgnoreFrameSizesOfHiddenWindows();
+    // Dialogs and message boxes come up whole on the screen, their texts not selected.
+    WindowSystem::KeepDialogsInWorkArea();
+    WindowSystem::ShowMessageTextsUnselected();
     m_modalWindows = std::make_unique<CModalWindows>();
     m_modalWindows->Register();
     // The project library asks for a line offset through the program's dialog.

@@ -233,6 +233,11 @@ void CMainFrame::OnReadTimer(wxTimerEvent &) {
     m_lastFrame = frame;
     m_lastState = state;
     m_normalPlacement.Observe(frame, state, now);
+    // The diagnostic log tells the last reading and the normal placement the frame would store.
+    static const char *const kStates[] = {"normal", "maximised", "minimised"};
+    const std::string reading =
+        std::string("read ") + kStates[state] + ", normal " + FormatPlacement(GetNormalPlacement());
+    KVD_LOG_CALL_TEXT(reading.c_str());
     if (moving || now - m_lastChange < std::chrono::milliseconds(kFollowMs))
         m_readTimer.StartOnce(kReadEveryMs);
 }
@@ -258,9 +263,9 @@ void CMainFrame::OnIdle(wxIdleEvent &event) {
             // On a slow machine the manager may maximise the frame before the program reads
             // the corrected one: the size asked for is the normal frame from now on.
             if (PlacementState() == CNormalPlacement::NORMAL)
-                m_normalPlacement.Requested({before.left, before.top, before.left + wanted.x,
-                                             before.top + wanted.y},
-                                            before, CNormalPlacement::Clock::now());
+                m_normalPlacement.Requested(
+                    {before.left, before.top, before.left + wanted.x, before.top + wanted.y},
+                    before, CNormalPlacement::Clock::now());
         }
         // Neither the decorations' coming nor a size asked for here comes with a size event.
         m_placementChanged = true;

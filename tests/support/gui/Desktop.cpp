@@ -2,6 +2,7 @@
 
 #include "tests/support/gui/XProperty.h"
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -313,6 +314,35 @@ int CDesktop::CountWindows(const std::string &title, bool whole, EWindowKind kin
             ++count;
     XCloseDisplay(display);
     return count;
+}
+
+std::vector<unsigned long> CDesktop::ShownWindows(const std::string &title, bool whole,
+                                                  EWindowKind kind) const {
+    std::vector<unsigned long> shown;
+    ::Display *display = Started() ? XOpenDisplay(m_display.c_str()) : nullptr;
+    if (!display)
+        return shown;
+    for (Window window : Windows(display, DefaultRootWindow(display), "_NET_CLIENT_LIST_STACKING"))
+        if (TitleMatches(Title(display, window), title, whole) && IsKind(display, window, kind) &&
+            !Frame(display, window).IsEmpty())
+            shown.push_back(window);
+    XCloseDisplay(display);
+    return shown;
+}
+
+wxRect CDesktop::WaitForNewWindow(const std::string &title,
+                                  const std::vector<unsigned long> &before, int timeoutMs,
+                                  bool whole, EWindowKind kind) const {
+    wxRect frame;
+    WaitOnDisplay(timeoutMs, [&](::Display *display) {
+        for (Window window :
+             Windows(display, DefaultRootWindow(display), "_NET_CLIENT_LIST_STACKING"))
+            if (std::find(before.begin(), before.end(), window) == before.end() &&
+                TitleMatches(Title(display, window), title, whole) && IsKind(display, window, kind))
+                frame = Frame(display, window);
+        return !frame.IsEmpty();
+    });
+    return frame;
 }
 
 bool CDesktop::WaitOnDisplay(int timeoutMs, const std::function<bool(::Display *)> &reached) const {

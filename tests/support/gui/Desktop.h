@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 typedef struct _XDisplay Display; // as the X library declares it
 
@@ -63,6 +64,16 @@ public:
     // not whole).
     int CountWindows(const std::string &title, bool whole = true,
                      EWindowKind kind = ANY_WINDOW) const;
+
+    // The X windows of that kind the manager shows whose title is title (contains it, when not
+    // whole).
+    std::vector<unsigned long> ShownWindows(const std::string &title, bool whole = true,
+                                            EWindowKind kind = ANY_WINDOW) const;
+    // Waits up to timeoutMs until the manager shows a window of title and kind that is none of
+    // before (the next message box in place of the one answered); its frame, empty when none
+    // came.
+    wxRect WaitForNewWindow(const std::string &title, const std::vector<unsigned long> &before,
+                            int timeoutMs, bool whole = true, EWindowKind kind = ANY_WINDOW) const;
 
     // Waits up to timeoutMs until a menu of the toolkit's is shown (shown) or none is (!shown):
     // keys meant for an open menu wait for it, as a person waits to see it.

@@ -248,6 +248,51 @@ TEST(EditDesktop, ARefusedEntryShowsOneMessage) {
     EXPECT_TRUE(session.End());
 }
 
+// A message that a field's check shows as Tab takes the keyboard from the field (the marker
+// size of View > Line Settings) opens with none of its text selected: its text takes the
+// keyboard first, and is not drawn on the theme's blue of a selection.
+TEST(EditDesktop, AMessageShownAsAFieldLosesTheKeyboardShowsNoTextSelected) {
+    SDemoSession demo;
+    ASSERT_TRUE(demo.Start());
+    CSession &session = *demo.session;
+    // Points from the main frame's top left: the View menu and its Line Settings.
+    const wxPoint view(104, 32), lineSettings(156, 189);
+    // From the Line Display Settings dialog's top left: the marker's size.
+    const wxPoint markerSize(528, 250);
+    const char *kSettings = "Line Display Settings";
+    wxRect dialog;
+    // A slow build fills its window a while after it shows: the menu is opened again then.
+    for (int attempt = 0; attempt < 3 && dialog.IsEmpty(); ++attempt) {
+        session.Click(demo.main.GetPosition() + view, 0);
+        if (!demo.desktop.WaitForMenu(true, 20000))
+            continue;
+        session.Click(demo.main.GetPosition() + lineSettings, 0);
+        dialog = demo.desktop.WaitForWindow(kSettings, 20000, 0, true);
+    }
+    ASSERT_FALSE(dialog.IsEmpty()) << "no Line Display Settings dialog";
+    session.Click(dialog.GetPosition() + markerSize, 0);
+    ASSERT_TRUE(demo.desktop.WaitForKeyboardAt(dialog.GetPosition() + markerSize, 10000));
+    session.Key("ctrl+a");
+    session.Type("50");
+    session.Key("Tab", 0);
+    const wxRect box = session.WaitForMessage(10000);
+    ASSERT_FALSE(box.IsEmpty()) << "no message came";
+    // The text is selected, if at all, as the box takes the keyboard.
+    ASSERT_TRUE(demo.desktop.WaitForKeyboardAt(box.GetPosition() + box.GetSize() / 2, 10000));
+    const wxImage shown = GrabScreen(demo.desktop.Display(), box);
+    SaveArtifact(shown, "EditDesktop_MessageAsAFieldLosesTheKeyboard");
+    int selection = 0;
+    for (int y = 0; y < shown.GetHeight(); ++y)
+        for (int x = 0; x < shown.GetWidth(); ++x)
+            selection += shown.GetBlue(x, y) > 180 && shown.GetRed(x, y) < 100 &&
+                         shown.GetGreen(x, y) > 100 && shown.GetGreen(x, y) < 170;
+    EXPECT_LT(selection, 20) << "the message shows its text selected";
+    ASSERT_TRUE(session.AnswerMessage());
+    session.Key("Escape", 0);
+    EXPECT_TRUE(demo.desktop.WaitForNoWindow(kSettings, 10000, true));
+    EXPECT_TRUE(session.End());
+}
+
 // Escape is Cancel wherever the keyboard stands in the dialog: in the name field with a name
 // typed, and on each of its buttons, also on the one a Tab from a typed name reaches (the edit
 // is applied as the field is left, which disables Preview, the button the Tab went to). Every

@@ -53,7 +53,7 @@ public:
     bool ModifyRow(const SGridInfo &row, int index) override;
 
     // IEditSetupHost
-    void UpdateViewAndGridFromEditDlg() override;
+    bool UpdateViewAndGridFromEditDlg() override;
     void ReloadAfterUndo() override;
     CKvdGprDataFiles *GetDataFiles() override { return &m_files; }
     bool EditStaysInRange() override { return m_engine.StaysInRange(*this); }
@@ -158,9 +158,9 @@ inline CEditEngine::SApplyResult CEditProject::Apply() {
     return result;
 }
 
-inline void CEditProject::UpdateViewAndGridFromEditDlg() {
+inline bool CEditProject::UpdateViewAndGridFromEditDlg() {
     ++applies;
-    Apply();
+    return !Apply().Aborted();
 }
 
 inline void CEditProject::ReloadAfterUndo() {

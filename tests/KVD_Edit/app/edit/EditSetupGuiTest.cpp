@@ -25,6 +25,7 @@
 #include <gtest/gtest.h>
 
 #include <wx/button.h>
+#include <wx/display.h>
 #include <wx/listctrl.h>
 #include <wx/notebook.h>
 #include <wx/stattext.h>
@@ -370,6 +371,28 @@ TEST(EditSetupGui, PlacementFromTheIni) {
     ASSERT_TRUE(ParseRectString(
         ini.ReadIni(EditText::kPlacementSection, EditText::kPlacementKey, ""), placement));
     EXPECT_EQ(placement.rcNormalPosition.left, centred.x);
+}
+
+// A stored corner near the screen's bottom right (stored on a larger screen, or before the
+// dialog grew) would leave most of the dialog off the screen: it comes up inside the work area.
+TEST(EditSetupGui, AStoredCornerNearTheScreensEdgeLeavesTheDialogInsideTheWorkArea) {
+    OpenedProject o;
+    ASSERT_NE(o.grid, nullptr) << Sink().AllTexts();
+    o.SelectOnly("X0");
+    const wxRect area = wxDisplay(0u).GetClientArea();
+    App().GetINIAccess().WriteIni(
+        EditText::kPlacementSection, EditText::kPlacementKey,
+        FormatC("%d,%d,0,0", area.GetRight() - 20, area.GetBottom() - 20));
+    wxRect shown;
+    CEditDriver driver([&](CEditSetup &dialog) {
+        WaitFor([&] { return area.Contains(dialog.GetScreenRect()); }, 10000);
+        shown = dialog.GetScreenRect();
+        Press(&dialog, wxID_CANCEL);
+    });
+    o.frame->OnEditKVD();
+    EXPECT_TRUE(driver.Ran());
+    EXPECT_TRUE(area.Contains(shown))
+        << shown.x << "," << shown.y << " " << shown.width << "x" << shown.height;
 }
 
 TEST(EditSetupGui, EditNeedsASelectedRow) {

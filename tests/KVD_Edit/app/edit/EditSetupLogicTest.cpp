@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -181,6 +183,73 @@ TEST(EditSetupLogic, UndoStepsBackByteForByteAndCancelRestoresTheBase) {
     EXPECT_EQ(f.p.Xml(), base);
     EXPECT_EQ(f.p.Files().GetFilePathName(), f.p.Path());
     EXPECT_NE(f.p.Files().GetDataBlockInterface(), nullptr);
+}
+
+// A rename to a name in use is aborted by the write-back: it adds no restore point, so Undo
+// stays as it was (disabled, or stepping back to the edit before), however the name is spelled.
+TEST(EditSetupLogic, AnAbortedRenameLeavesUndoAsItWas) {
+    const struct {
+        const char *name;
+        const char *newName;
+        bool editBefore;
+    } rows[] = {
+        {"the name as stored", "C", false},
+        {"in other letter case", "c", false},
+        {"after an applied edit", "c", true},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Fixture f({"B"});
+        ASSERT_TRUE(f.logic.Open());
+        const std::string base = f.p.Xml();
+        if (row.editBefore) {
+            ASSERT_TRUE(f.Enter(TAB_STEP, "0.25"));
+        }
+        const std::string before = f.p.Xml();
+        const int count = f.logic.Snapshots().GetCount();
+        const bool undo = f.logic.IsUndoEnabled();
+
+        CaptureSink sink;
+        EXPECT_FALSE(f.Enter(TAB_NAME, row.newName));
+        EXPECT_EQ(sink.AllTexts(),
+                  "Line " + std::string(row.newName) + " already used.  Aborting update.");
+        EXPECT_EQ(f.p.Xml(), before);
+        EXPECT_EQ(f.logic.Snapshots().GetCount(), count);
+        EXPECT_EQ(f.logic.IsUndoEnabled(), undo);
+        EXPECT_EQ(f.logic.Display(TAB_NAME), "B");
+        if (row.editBefore) {
+            ASSERT_TRUE(f.logic.Undo());
+            EXPECT_EQ(f.p.Xml(), base) << "Undo steps back over the edit before the rename";
+        }
+    }
+}
+
+// A snapshot is this program's own copy: loading one back must not make the next save take the
+// untouched project on disk for another program's write.
+TEST(EditSetupLogic, UndoAndCancelKeepTheProjectFilesStamp) {
+    Fixture f;
+    ASSERT_TRUE(f.logic.Open());
+    const auto onDisk = [&f] {
+        return f.p.Files().GetKvdXmlFile()->GetFileStamp().Compare(f.p.Path());
+    };
+    ASSERT_TRUE(f.Enter(TAB_STEP, "0.25"));
+    ASSERT_TRUE(f.Enter(TAB_STEP, "0.3"));
+    ASSERT_TRUE(f.logic.Undo());
+    EXPECT_EQ(onDisk(), ORQ::CFileStamp::FILE_UNCHANGED) << "after Undo";
+    EXPECT_TRUE(f.logic.Cancel());
+    EXPECT_EQ(onDisk(), ORQ::CFileStamp::FILE_UNCHANGED) << "after Cancel";
+
+    // Another program's write is still seen after a restore.
+    Fixture g;
+    ASSERT_TRUE(g.logic.Open());
+    ASSERT_TRUE(g.Enter(TAB_STEP, "0.25"));
+    {
+        std::ofstream other(g.p.Path(), std::ios::app);
+        other << "<!-- another program -->";
+    }
+    EXPECT_TRUE(g.logic.Cancel());
+    EXPECT_EQ(g.p.Files().GetKvdXmlFile()->GetFileStamp().Compare(g.p.Path()),
+              ORQ::CFileStamp::FILE_CHANGED);
 }
 
 TEST(EditSetupLogic, SnapshotsAreRemovedWhateverWayTheDialogEnds) {

@@ -5,6 +5,7 @@
 
 #include "KVD_Edit/app/document/FocusEntryList.h"
 #include "KVD_Edit/app/document/KVDVDoc.h"
+#include "KVD_Edit/app/document/ProjectSaver.h"
 #include "KVD_Edit/app/edit/EditSetup.h"
 #include "KVD_Edit/app/edit/EditSetupLogic.h"
 #include "KVD_Edit/app/grid/ChildFrame.h"
@@ -92,22 +93,28 @@ private:
 // The project opened by the application (document, frame, grid and plan view), its GPS files
 // attached by the answer Yes to the open's question.
 struct SSelectionProject {
-    SSelectionProject() {
+    // savable: the project has the acquisition program's record every save needs.
+    explicit SSelectionProject(const GridProjectLayout &layout = EightLines(),
+                               bool savable = false) {
         App();
         Sink().Clear();
-        path = WriteGridProject(dir.Path(), EightLines());
+        for (const GridLineLayout &line : layout.lines)
+            rows += line.secondFile.empty() ? 1 : 2;
+        path = WriteGridProject(dir.Path(), layout);
+        if (savable)
+            AddCreatedByRecord(path);
         Sink().Answer(ORQ::IDYES);
         open = OpenProject(path);
         doc = open.doc;
         frame = doc ? dynamic_cast<CChildFrame *>(doc->GetFrame()) : nullptr;
         grid = frame ? frame->GetGridView() : nullptr;
         list = grid ? grid->GetListCtrl() : nullptr;
-        WaitFor([this] { return grid && grid->GetNumRows() == 8; });
+        WaitFor([this] { return grid && grid->GetNumRows() == rows; });
         PumpEvents(300); // the reload the open posts after attaching the GPS files
         Sink().Clear();
     }
     ~SSelectionProject() { CloseProject(open); }
-    bool Ready() const { return list && grid->GetNumRows() == 8; }
+    bool Ready() const { return list && grid->GetNumRows() == rows; }
 
     int RowOf(const std::string &line) const {
         for (int i = 0; i < grid->GetNumRows(); ++i)
@@ -133,6 +140,7 @@ struct SSelectionProject {
                     grid->GetRowInfo(i)->lineIndex == entry.line)
                     names.push_back(grid->GetRowInfo(i)->lineName);
         std::sort(names.begin(), names.end());
+        names.erase(std::unique(names.begin(), names.end()), names.end());
         return names;
     }
     // A plain left click on the line's name cell, through the X server.
@@ -205,6 +213,7 @@ struct SSelectionProject {
         PumpEvents(300);
     }
 
+    int rows = 0;
     TempDir dir;
     std::string path;
     SOpenProject open;
@@ -482,5 +491,82 @@ TEST(GridSelectionGui, ThePlanViewAndDelTakeTheSelectionEveryKeyOfTheGridMakes) 
                 std::find(row.selected.begin(), row.selected.end(), line) != row.selected.end();
             EXPECT_EQ(deleted, p.RowOf(line) < 0) << line;
         }
+    }
+}
+
+// A line of two data files has two rows, and both selected are one line selected: the other
+// views hear of each change once, and a pick in the plan view comes back from the grid as no
+// change of its own.
+TEST(GridSelectionGui, ALineOfTwoDataFilesTellsTheViewsOncePerAction) {
+    GridProjectLayout layout = EightLines();
+    layout.lines[1].secondFile = "X02_2";
+    SSelectionProject p(layout);
+    ASSERT_TRUE(p.Ready()) << Sink().AllTexts();
+    const auto pickX02 = [&p] {
+        const SGridInfo &row = *p.grid->GetRowInfo(p.RowOf("X02"));
+        CFocusEntryList *focus = p.doc->GetFocusList();
+        focus->DeleteFocusArray();
+        focus->AddFocusEntry(row.setIndex, row.lineIndex, nullptr, true);
+        WaitFor([&p] { return p.Selected() == std::vector<std::string>{"X02", "X02"}; }, 2000);
+        PumpEvents(300);
+    };
+    const struct {
+        const char *name;
+        std::function<void()> act;
+        std::vector<std::string> selected;
+    } steps[] = {
+        {"a click on X01", [&p] { p.Click("X01"); }, {"X01"}},
+        {"a shift+click over both rows of X02",
+         [&p] { p.ShiftClick("X03"); },
+         {"X01", "X02", "X03"}},
+        {"a click on X05", [&p] { p.Click("X05"); }, {"X05"}},
+        {"a pick of X02 in the plan view", pickX02, {"X02"}},
+    };
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.name);
+        CSelectionHints hints(p.doc);
+        step.act();
+        EXPECT_EQ(p.DocumentSelection(), step.selected);
+        EXPECT_EQ(1, hints.count) << "the views heard of one action more or less than once";
+    }
+}
+
+// The editing dialog's Cancel and Undo load the project back from copies of its own: the next
+// save finds the project file as the program last read it, and writes it without asking whether
+// another program changed it.
+TEST(GridSelectionGui, CtrlSAfterTheEditingDialogsCancelOrUndoSavesWithoutAQuestion) {
+    const struct {
+        const char *name;
+        std::function<void(CEditSetup &)> step;
+    } rows[] = {
+        {"a new length, Escape",
+         [](CEditSetup &dialog) {
+             EnterLength(dialog, "9");
+             SendRealKey("Escape");
+         }},
+        {"a new length, Undo, OK",
+         [](CEditSetup &dialog) {
+             EnterLength(dialog, "8");
+             ClickButton(dialog.GetUndoButton());
+             ClickButton(dialog.FindWindow(wxID_OK));
+         }},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        SSelectionProject p(EightLines(), true);
+        ASSERT_TRUE(p.Ready()) << Sink().AllTexts();
+        p.Click("X01");
+        p.Edit(row.step);
+        p.Click("X05");
+        const std::string before = ReadFile(p.path);
+        p.Key("Delete");
+        ASSERT_TRUE(WaitFor([&p] { return p.grid->GetNumRows() == 7; }, 5000)) << Sink().AllTexts();
+        Sink().Clear();
+        p.Key("ctrl+s");
+        EXPECT_TRUE(WaitFor([&] { return ReadFile(p.path) != before; }, 10000))
+            << "Ctrl+S wrote nothing: " << Sink().AllTexts();
+        EXPECT_EQ(Sink().AllTexts().find(kMsgChangedOnDisk), std::string::npos)
+            << Sink().AllTexts();
+        EXPECT_EQ(ReadFile(p.path).find("\"X05\""), std::string::npos) << "X05 was saved";
     }
 }

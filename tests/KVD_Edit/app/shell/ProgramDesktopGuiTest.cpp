@@ -150,10 +150,8 @@ const wxRect kScreen(0, 0, 1280, 1024);
 // a few times as long and the test must stay well inside its time.
 #if defined(__SANITIZE_ADDRESS__)
 constexpr int kStarts = 5;
-constexpr bool kSanitizedBuild = true;
 #else
 constexpr int kStarts = 10;
-constexpr bool kSanitizedBuild = false;
 #endif
 
 // The lines of text that contain what.
@@ -164,6 +162,40 @@ std::string LinesWith(const std::string &text, const std::string &what) {
         if (line.find(what) != std::string::npos)
             found += line + "\n";
     return found;
+}
+
+// The diagnostic log in a settings folder (its name carries the program's version).
+std::string DiagnosticLog(const std::string &settingsFolder) {
+    std::error_code error;
+    for (const auto &entry : std::filesystem::directory_iterator(settingsFolder, error))
+        if (entry.path().extension() == ".log")
+            return ReadFile(entry.path().string());
+    return std::string();
+}
+
+// Settings that have the program write its diagnostic log after every report: a test then
+// follows what the program did by its own reports, whatever the machine's speed.
+constexpr const char *kReportAsItGoes = "[CODE_LOGGER]\nLOG_LEVEL=2\n";
+
+// The program's latest report from the method named (its line of the log of the program with
+// its settings under configHome); empty when it made none.
+std::string LatestReport(const std::string &configHome, const std::string &method) {
+    return LinesWith(DiagnosticLog(SettingsFolder(configHome)), method);
+}
+
+// Waits up to timeoutMs until the program's latest report from method is not before and holds
+// text; true when it came.
+bool WaitForReport(const std::string &configHome, const std::string &method,
+                   const std::string &text, int timeoutMs, const std::string &before = "") {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    for (;;) {
+        const std::string report = LatestReport(configHome, method);
+        if (report != before && report.find(text) != std::string::npos)
+            return true;
+        if (std::chrono::steady_clock::now() > until)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
 }
 
 } // namespace
@@ -277,7 +309,7 @@ TEST(ProgramDesktop, ClosedMaximisedOrMinimisedItKeepsItsNormalPlace) {
         TempDir home;
         const std::string config = home.File("config");
         ASSERT_TRUE(EnsureFolder(SettingsFolder(config)));
-        WriteFile(IniIn(config), "[GENERAL]\nWindow Position=" + stored + "\n");
+        WriteFile(IniIn(config), "[GENERAL]\nWindow Position=" + stored + "\n" + kReportAsItGoes);
         wxRect normal;
         {
             CProgramProcess program(config, {project},
@@ -286,17 +318,21 @@ TEST(ProgramDesktop, ClosedMaximisedOrMinimisedItKeepsItsNormalPlace) {
             normal =
                 SettledFrame(desktop, [&](const wxRect &f) { return AsPlacement(f) == stored; });
             ASSERT_EQ(stored, AsPlacement(normal)) << "it did not start at its stored place";
-            // The program reads its frame on timers of its own; a slow build reads the frame's
-            // last correction at the start seconds after the screen shows it.
-            std::this_thread::sleep_for(std::chrono::milliseconds(kSanitizedBuild ? 6000 : 2000));
+            // The program reads its frame on timers of its own, a slow build the frame's last
+            // correction at the start seconds after the screen shows it: the manager acts once
+            // the program has read its normal frame.
+            ASSERT_TRUE(
+                WaitForReport(config, "OnReadTimer", "read normal, normal " + stored, 30000))
+                << LatestReport(config, "OnReadTimer");
             if (c.minimise) {
                 ASSERT_TRUE(desktop.AskToMinimise(kTitle));
                 ASSERT_TRUE(desktop.WaitForNoWindow(kTitle, 10000, true, NORMAL_WINDOW))
                     << "the frame was not minimised";
-                // The program hears of its new state a while after the manager acted on it, on a
-                // slow build later: the termination request is meant for a minimised frame.
-                std::this_thread::sleep_for(
-                    std::chrono::milliseconds(kSanitizedBuild ? 3000 : 500));
+                // The program hears of its new state a while after the manager acted on it: the
+                // termination request is meant for a minimised frame.
+                ASSERT_TRUE(
+                    WaitForReport(config, "OnReadTimer", "read minimised, normal " + stored, 30000))
+                    << LatestReport(config, "OnReadTimer");
             } else {
                 // Two clicks in the manager's double-click time; again while the frame stays.
                 const wxPoint title(normal.x + normal.width / 2, normal.y + 8);
@@ -308,6 +344,9 @@ TEST(ProgramDesktop, ClosedMaximisedOrMinimisedItKeepsItsNormalPlace) {
                 }
                 ASSERT_EQ(AsPlacement(kScreen), AsPlacement(maximised))
                     << "the double click did not maximise the frame";
+                ASSERT_TRUE(
+                    WaitForReport(config, "OnReadTimer", "read maximised, normal " + stored, 30000))
+                    << LatestReport(config, "OnReadTimer");
                 SaveArtifact(desktop.Grab(), "ProgramDesktop_Maximised");
             }
             int status = -1;
@@ -411,9 +450,15 @@ TEST(ProgramDesktop, SessionLeavesTheErrorOutputSilent) {
         gone = desktop.WaitForNoWindow("Please select new KVD file", 3000);
     }
     EXPECT_TRUE(gone) << "Escape did not close the file dialog";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    key("alt+f", 0);
-    ASSERT_TRUE(desktop.WaitForMenu(true, 10000)) << "alt+f showed no File menu";
+    // The keyboard comes back to the main frame a while after the dialog went.
+    ASSERT_TRUE(desktop.WaitForKeyboardAt(frame.GetPosition() + frame.GetSize() / 2, 20000))
+        << "the main frame did not get the keyboard back";
+    bool menu = false;
+    for (int attempt = 0; attempt < 3 && !menu; ++attempt) {
+        key("alt+f", 0);
+        menu = desktop.WaitForMenu(true, 10000);
+    }
+    ASSERT_TRUE(menu) << "alt+f showed no File menu";
     key("x", 0); // Exit
     int status = -1;
     EXPECT_TRUE(program.WaitForEnd(20000, status)) << "File > Exit did not end the program";
@@ -742,50 +787,6 @@ bool Holds(const std::vector<std::string> &names, const std::string &name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// One instance of the program on desktop, started on project with settings of its own that place
-// its main frame at frame.
-class CInstance {
-public:
-    CInstance(const CDesktop &desktop, const std::string &project, const wxRect &frame)
-        : m_desktop(desktop), m_frame(frame) {
-        const std::string config = m_home.File("config");
-        EXPECT_TRUE(EnsureFolder(SettingsFolder(config)));
-        WriteFile(IniIn(config), "[GENERAL]\nWindow Position=" + AsPlacement(frame) + "\n");
-        m_program = std::make_unique<CProgramProcess>(
-            config, std::vector<std::string>{project},
-            SProgramPlace{desktop.Display(), m_home.File("errors.txt")});
-        m_started = m_program->WaitForStartUp(IniIn(config), 30000);
-    }
-
-    bool Started() const { return m_started; }
-    CProgramProcess &Program() { return *m_program; }
-    std::string Errors() const { return ReadFile(m_home.File("errors.txt")); }
-
-    void Key(const std::string &keys, int ms = 300) const {
-        EXPECT_TRUE(RealKeyOn(m_desktop.Display(), keys)) << keys;
-        std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-    }
-    // Selects the line table's first row (the click gives this instance the keyboard), moves the
-    // selection down by `down` rows and deletes the selected line with the Delete key.
-    void DeleteRow(int down) const {
-        const wxPoint row = m_frame.GetPosition() + wxSize(60, kFirstRowY);
-        EXPECT_TRUE(RealClickOn(m_desktop.Display(), row));
-        // On a slow machine the manager hands the keyboard over a while after the click.
-        EXPECT_TRUE(m_desktop.WaitForKeyboardAt(row, 10000)) << "the click gave no keyboard";
-        std::this_thread::sleep_for(std::chrono::milliseconds(500));
-        for (int row = 0; row < down; ++row)
-            Key("Down");
-        Key("Delete", 1000);
-    }
-
-private:
-    const CDesktop &m_desktop;
-    wxRect m_frame;
-    TempDir m_home;
-    std::unique_ptr<CProgramProcess> m_program;
-    bool m_started = false;
-};
-
 // Waits up to timeoutMs until the file at path no longer holds before; its text then.
 std::string WaitForNewContent(const std::string &path, const std::string &before, int timeoutMs) {
     std::string now = ReadFile(path);
@@ -796,6 +797,74 @@ std::string WaitForNewContent(const std::string &path, const std::string &before
     return now;
 }
 
+// One instance of the program on desktop, started on project with settings of its own that place
+// its main frame at frame and have it report as it goes.
+class CInstance {
+public:
+    CInstance(const CDesktop &desktop, const std::string &project, const wxRect &frame)
+        : m_desktop(desktop), m_frame(frame) {
+        EXPECT_TRUE(EnsureFolder(SettingsFolder(Config())));
+        WriteFile(IniIn(Config()),
+                  "[GENERAL]\nWindow Position=" + AsPlacement(frame) + "\n" + kReportAsItGoes);
+        m_program = std::make_unique<CProgramProcess>(
+            Config(), std::vector<std::string>{project},
+            SProgramPlace{desktop.Display(), m_home.File("errors.txt")});
+        m_started = m_program->WaitForStartUp(IniIn(Config()), 30000);
+    }
+
+    bool Started() const { return m_started; }
+    CProgramProcess &Program() { return *m_program; }
+    std::string Errors() const { return ReadFile(m_home.File("errors.txt")); }
+    std::string Config() const { return m_home.File("config"); }
+
+    void Key(const std::string &keys) const {
+        EXPECT_TRUE(RealKeyOn(m_desktop.Display(), keys)) << keys;
+    }
+    // Selects the line table's first row (the click gives this instance the keyboard), moves the
+    // selection down by `down` rows and deletes the selected line with the Delete key; returns
+    // once the program reported the deletion. The click comes again until the grid reports it:
+    // a program still busy with the last command (its busy dialog up) takes no input. Clicks
+    // in a row alternate between the row's first two cells: two at one place in the toolkit's
+    // double-click time would open the editing dialog.
+    void DeleteRow(int down) {
+        const wxPoint row =
+            m_frame.GetPosition() + wxSize(m_clicks++ % 2 == 0 ? 50 : 120, kFirstRowY);
+        bool clicked = false;
+        for (int attempt = 0; attempt < 3 && !clicked; ++attempt) {
+            const std::string click = LatestReport(Config(), "OnNMClick");
+            EXPECT_TRUE(RealClickOn(m_desktop.Display(), row));
+            clicked = WaitForReport(Config(), "OnNMClick", "", 15000, click);
+        }
+        ASSERT_TRUE(clicked) << "the grid reported no click";
+        // On a slow machine the manager hands the keyboard over a while after the click.
+        ASSERT_TRUE(m_desktop.WaitForKeyboardAt(row, 20000)) << "the click gave no keyboard";
+        const std::string before = LatestReport(Config(), "OnDeleteLines");
+        for (int row = 0; row < down; ++row)
+            Key("Down");
+        Key("Delete");
+        EXPECT_TRUE(WaitForReport(Config(), "OnDeleteLines", "", 30000, before))
+            << "the program reported no deletion";
+    }
+    // Ctrl+S until the project file no longer holds before (again, as the deletion may still keep
+    // the program busy: a save of a saved project writes nothing); the file's text then.
+    std::string SaveOver(const std::string &project, const std::string &before) const {
+        std::string now = before;
+        for (int attempt = 0; attempt < 3 && now == before; ++attempt) {
+            Key("ctrl+s");
+            now = WaitForNewContent(project, before, 15000);
+        }
+        return now;
+    }
+
+private:
+    const CDesktop &m_desktop;
+    wxRect m_frame;
+    TempDir m_home;
+    std::unique_ptr<CProgramProcess> m_program;
+    bool m_started = false;
+    int m_clicks = 0;
+};
+
 // Waits up to timeoutMs until the desktop shows count message boxes of the program.
 bool WaitForMessages(const CDesktop &desktop, int count, int timeoutMs) {
     for (int waited = 0; desktop.CountWindows(kTitle, true, DIALOG_WINDOW) != count; waited += 50) {
@@ -804,6 +873,20 @@ bool WaitForMessages(const CDesktop &desktop, int count, int timeoutMs) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return true;
+}
+
+// Waits up to timeoutMs until the desktop shows a message box of the program that is none of
+// before, and until it holds the keyboard (keys typed then answer it). True when it does.
+bool WaitForNewQuestion(const CDesktop &desktop, const std::vector<unsigned long> &before,
+                        int timeoutMs) {
+    const wxRect box = desktop.WaitForNewWindow(kTitle, before, timeoutMs, true, DIALOG_WINDOW);
+    return !box.IsEmpty() &&
+           desktop.WaitForKeyboardAt(box.GetPosition() + box.GetSize() / 2, timeoutMs);
+}
+
+// The message boxes of the program the desktop shows now.
+std::vector<unsigned long> Questions(const CDesktop &desktop) {
+    return desktop.ShownWindows(kTitle, true, DIALOG_WINDOW);
 }
 
 } // namespace
@@ -827,21 +910,19 @@ TEST(ProgramDesktop, TwoInstancesSecondSaveAsksBeforeUndoingTheFirst) {
     ASSERT_TRUE(a.Started()) << "A did not start";
     CInstance b(desktop, project, wxRect(650, 10, 620, 880));
     ASSERT_TRUE(b.Started()) << "B did not start";
-    for (int waited = 0; desktop.CountWindows(kTitle, true, NORMAL_WINDOW) != 2 && waited < 20000;
+    for (int waited = 0; desktop.CountWindows(kTitle, true, NORMAL_WINDOW) != 2 && waited < 30000;
          waited += 100)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ASSERT_EQ(2, desktop.CountWindows(kTitle, true, NORMAL_WINDOW)) << "two main frames";
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500));
     SaveArtifact(desktop.Grab(), "ProgramDesktop_TwoInstancesOpened");
 
+    // A's save asks nothing: had it asked, the file would hold nothing new until an answer.
     std::string saved = opened;
     for (int save = 1; save <= 2; ++save) {
         SCOPED_TRACE("A's save " + std::to_string(save));
         a.DeleteRow(0);
-        a.Key("ctrl+s", 0);
-        const std::string now = WaitForNewContent(project, saved, 20000);
+        const std::string now = a.SaveOver(project, saved);
         ASSERT_TRUE(saved != now) << "ctrl+s in A wrote nothing";
-        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
         EXPECT_EQ(0, desktop.CountWindows(kTitle, true, DIALOG_WINDOW)) << "A's save asked";
         saved = now;
     }
@@ -850,37 +931,39 @@ TEST(ProgramDesktop, TwoInstancesSecondSaveAsksBeforeUndoingTheFirst) {
     const int recordsOfA = ModifiedByRecords(saved) - ModifiedByRecords(opened);
 
     b.DeleteRow(2);
-    b.Key("ctrl+s", 0);
-    ASSERT_TRUE(WaitForMessages(desktop, 1, 20000)) << "B's save did not ask";
-    std::this_thread::sleep_for(std::chrono::milliseconds(700)); // it takes the keyboard
+    bool asks = false;
+    for (int attempt = 0; attempt < 3 && !asks; ++attempt) {
+        b.Key("ctrl+s");
+        asks = WaitForNewQuestion(desktop, {}, 15000);
+    }
+    ASSERT_TRUE(asks) << "B's save did not ask";
     SaveArtifact(desktop.Grab(), "ProgramDesktop_TwoInstancesSecondSaveAsks");
-    b.Key("alt+n", 0);
-    ASSERT_TRUE(WaitForMessages(desktop, 0, 10000)) << "the question stayed";
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    EXPECT_TRUE(saved == ReadFile(project)) << "No wrote over A's save";
+    b.Key("alt+n");
+    ASSERT_TRUE(WaitForMessages(desktop, 0, 20000)) << "the question stayed";
 
-    // B is still modified: a termination request asks to save; Yes asks about A's write again.
+    // B is still modified (and running): a termination request asks to save; Yes asks about A's
+    // write again, and No there keeps B running.
     ASSERT_TRUE(b.Program().RequestTermination());
-    ASSERT_TRUE(WaitForMessages(desktop, 1, 20000)) << "B's close did not ask to save";
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    SaveArtifact(desktop.Grab(), "ProgramDesktop_TwoInstancesCloseAsks");
-    b.Key("alt+y", 1500);
-    ASSERT_TRUE(WaitForMessages(desktop, 1, 10000)) << "Yes to the close did not ask again";
-    SaveArtifact(desktop.Grab(), "ProgramDesktop_TwoInstancesCloseSaveAsks");
-    b.Key("alt+n", 0);
-    ASSERT_TRUE(WaitForMessages(desktop, 0, 10000));
-    int status = -1;
-    EXPECT_FALSE(b.Program().WaitForEnd(1500, status)) << "B ended, its changes lost";
+    ASSERT_TRUE(WaitForNewQuestion(desktop, {}, 30000)) << "B's close did not ask to save";
     EXPECT_TRUE(saved == ReadFile(project)) << "No wrote over A's save";
+    SaveArtifact(desktop.Grab(), "ProgramDesktop_TwoInstancesCloseAsks");
+    std::vector<unsigned long> asked = Questions(desktop);
+    b.Key("alt+y");
+    ASSERT_TRUE(WaitForNewQuestion(desktop, asked, 30000)) << "Yes to the close did not ask again";
+    SaveArtifact(desktop.Grab(), "ProgramDesktop_TwoInstancesCloseSaveAsks");
+    b.Key("alt+n");
+    ASSERT_TRUE(WaitForMessages(desktop, 0, 20000));
 
     // Yes to both questions writes B's project over A's, and B ends.
     ASSERT_TRUE(b.Program().RequestTermination());
-    ASSERT_TRUE(WaitForMessages(desktop, 1, 20000)) << "B's close did not ask to save";
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
-    b.Key("alt+y", 1500);
-    ASSERT_TRUE(WaitForMessages(desktop, 1, 10000)) << "Yes to the close did not ask again";
-    b.Key("alt+y", 0);
-    ASSERT_TRUE(b.Program().WaitForEnd(20000, status)) << "B did not end after its save";
+    ASSERT_TRUE(WaitForNewQuestion(desktop, {}, 30000)) << "B ended, its changes lost";
+    EXPECT_TRUE(saved == ReadFile(project)) << "No wrote over A's save";
+    asked = Questions(desktop);
+    b.Key("alt+y");
+    ASSERT_TRUE(WaitForNewQuestion(desktop, asked, 30000)) << "Yes to the close did not ask again";
+    b.Key("alt+y");
+    int status = -1;
+    ASSERT_TRUE(b.Program().WaitForEnd(30000, status)) << "B did not end after its save";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
     const std::string ofB = ReadFile(project);
     const std::vector<std::string> afterB = LineNames(ofB);
@@ -916,15 +999,6 @@ void WriteFailingOpener(const std::string &folder) {
     const std::string path = folder + "/xdg-open";
     WriteFile(path, script);
     chmod(path.c_str(), 0755);
-}
-
-// The diagnostic log in a settings folder (its name carries the program's version).
-std::string DiagnosticLog(const std::string &settingsFolder) {
-    std::error_code error;
-    for (const auto &entry : std::filesystem::directory_iterator(settingsFolder, error))
-        if (entry.path().extension() == ".log")
-            return ReadFile(entry.path().string());
-    return std::string();
 }
 
 } // namespace
@@ -1100,34 +1174,53 @@ TEST(ProgramDesktop, TheOpenProjectStaysDrawnBehindTheCreateNewDialog) {
     ASSERT_TRUE(program.WaitForStartUp(IniIn(config), 30000)) << "the program did not start";
     const wxRect main = SettledFrame(desktop);
     ASSERT_FALSE(main.IsEmpty());
-    // The project as drawn once the screen holds still: a slow machine draws it a while after
-    // the frame settles.
-    wxImage before = desktop.Grab();
-    for (int look = 0; look < 20; ++look) {
-        wxMilliSleep(1000);
-        const wxImage again = desktop.Grab();
-        const size_t bytes = static_cast<size_t>(again.GetWidth()) * again.GetHeight() * 3;
-        const bool still = again.GetSize() == before.GetSize() &&
-                           std::memcmp(again.GetData(), before.GetData(), bytes) == 0;
-        before = again;
-        if (still)
-            break;
-    }
-    const char *kDialog = "Please select new KVD file name and location";
-    wxRect dialog;
-    for (int attempt = 0; attempt < 3 && dialog.IsEmpty(); ++attempt) {
-        EXPECT_TRUE(RealKeyOn(desktop.Display(), "ctrl+n"));
-        dialog = desktop.WaitForWindow(kDialog, 10000, 1000, true);
-    }
-    ASSERT_FALSE(dialog.IsEmpty()) << "File > New showed no Create New dialog";
-    const wxImage during = desktop.Grab();
-    SaveArtifact(during, "ProgramDesktop_CreateNewOverTheProject");
-    // The rows below the column headers left of the dialog, and the plan view right of it.
+    // The project as drawn: rows in the grid's first columns and lines at the plan view's right
+    // side, the screen the same at five looks in a row (a slow machine draws it a while after
+    // the frame settles, the plan view's labels after its lines).
     const int top = main.y + kFirstRowY;
+    const wxRect firstColumns(main.x + 5, top, 150, 200);
+    const wxRect planRight(main.GetRight() - 200, top, 190, 400);
+    const auto drawn = [&](const wxImage &picture) {
+        return InkIn(picture, firstColumns) > 100 && InkIn(picture, planRight) > 100;
+    };
+    const auto same = [](const wxImage &a, const wxImage &b) {
+        return a.GetSize() == b.GetSize() &&
+               std::memcmp(a.GetData(), b.GetData(),
+                           static_cast<size_t>(a.GetWidth()) * a.GetHeight() * 3) == 0;
+    };
+    const auto until = [](int seconds) {
+        return std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    };
+    wxImage before = desktop.Grab();
+    for (int still = 0, end = 0; still < 5 && end < 300; ++end) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const wxImage again = desktop.Grab();
+        still = drawn(again) && same(again, before) ? still + 1 : 0;
+        before = again;
+    }
+    ASSERT_TRUE(drawn(before)) << "the project was not drawn";
+    ASSERT_TRUE(desktop.WaitForKeyboardAt(main.GetPosition() + main.GetSize() / 2, 20000))
+        << "the main frame has no keyboard";
+    const char *kDialog = "Please select new KVD file name and location";
+    EXPECT_TRUE(RealKeyOn(desktop.Display(), "ctrl+n"));
+    const wxRect dialog = desktop.WaitForWindow(kDialog, 30000, 0, true);
+    ASSERT_FALSE(dialog.IsEmpty()) << "File > New showed no Create New dialog";
+    // The rows below the column headers left of the dialog, and the plan view right of it, as
+    // drawn before, once the dialog has come (the test gives up after 20 s).
     const wxRect rows(main.x + 5, top, dialog.x - main.x - 10, 200);
     const wxRect map(dialog.GetRight() + 5, top, main.GetRight() - dialog.GetRight() - 10, 400);
     ASSERT_GT(rows.width, 20) << "the dialog covers the grid";
     ASSERT_GT(map.width, 20) << "the dialog covers the plan view";
+    const auto asBefore = [&](const wxImage &picture) {
+        return InkIn(picture, rows) == InkIn(before, rows) &&
+               InkIn(picture, map) == InkIn(before, map);
+    };
+    wxImage during = desktop.Grab();
+    for (const auto end = until(20); !asBefore(during) && std::chrono::steady_clock::now() < end;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        during = desktop.Grab();
+    }
+    SaveArtifact(during, "ProgramDesktop_CreateNewOverTheProject");
     EXPECT_GT(InkIn(before, rows), 100) << "no rows drawn before File > New";
     EXPECT_GT(InkIn(before, map), 100) << "no map drawn before File > New";
     EXPECT_EQ(InkIn(before, rows), InkIn(during, rows)) << "the grid's rows went";

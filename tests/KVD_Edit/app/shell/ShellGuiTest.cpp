@@ -12,11 +12,14 @@
 #include "KVD_Edit/platform/RegistryStore.h"
 #include "KVD_Edit/platform/SettingsFolder.h"
 #include "tests/KVD_Edit/app/document/DocumentDialogsScript.h"
+#include "tests/support/ScopedEnv.h"
 #include "tests/support/gui/GuiHarness.h"
 #include "tests/support/gui/ProgramProcess.h"
+#include "tests/support/gui/RealInput.h"
 
 #include <gtest/gtest.h>
 
+#include <wx/button.h>
 #include <wx/dcclient.h>
 #include <wx/dir.h>
 #include <wx/docview.h>
@@ -240,6 +243,31 @@ TEST(ShellGui, MissingManualShowsTheHelpErrorDialog) {
     EXPECT_EQ("Loading Error", caption);
     EXPECT_NE(std::string::npos,
               error.find("\nHelp File is " + App().GetExeDir() + "MANUAL/KVD_ViewHelp.pdf"));
+}
+
+// After the web button's failure (no desktop opener here), Return presses OK, the dialog's
+// default button, rather than the web button a second time.
+TEST(ShellGui, ReturnAfterTheWebButtonsFailureEndsTheHelpErrorDialog) {
+    App();
+    kvdtest::TempDir noPrograms;
+    kvdtest::ScopedEnv path("PATH", noPrograms.Path());
+    Sink().Clear();
+    CHelpErrDlg dialog(App().GetMainFrame());
+    dialog.SetTexts("no reader");
+    wxButton *web = dynamic_cast<wxButton *>(dialog.FindWindow(1011));
+    ASSERT_NE(nullptr, web);
+    const int result = RunModal(
+        dialog, [&dialog] { return dialog.ShowModal(); },
+        [&dialog, web] {
+            FocusWindow(&dialog);
+            RealClick(web, wxPoint(web->GetSize().x / 2, web->GetSize().y / 2));
+            ASSERT_TRUE(WaitFor([] { return Sink().Messages().size() == 1; }));
+            RealKey("Return");
+            WaitFor([&dialog] { return !dialog.IsModal(); });
+        });
+    EXPECT_EQ(wxID_OK, result);
+    ASSERT_EQ(1u, Sink().Messages().size()) << "the web button was pressed again";
+    EXPECT_EQ(CHelpErrDlg::WebFailureText(false), Sink().Messages()[0].text);
 }
 
 TEST(ShellGui, BusyDialogShowsWhileTheOutermostLevelIsOpen) {
