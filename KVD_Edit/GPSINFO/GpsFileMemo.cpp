@@ -1,0 +1,77 @@
+#include "KVD_Edit/GPSINFO/GpsFileMemo.h"
+
+#include "KVD_Edit/GPSINFO/LocalWorldDef.h"
+
+#include <utility>
+
+SGpsZoneChoice SGpsZoneChoice::Of(const SLocalWorldDef *def) {
+    SGpsZoneChoice choice;
+    if (!def)
+        return choice;
+    choice.defined = true;
+    choice.globalKind = def->GlobalKind;
+    choice.ellipsoid = def->Ellipsoid;
+    choice.zoneA = def->ZoneA;
+    choice.letterA = def->ZoneLetterA;
+    choice.zone = def->Zone;
+    choice.letter = def->ZoneLetter;
+    return choice;
+}
+
+void SGpsZoneChoice::ApplyTo(SLocalWorldDef *def) const {
+    if (!def || !defined)
+        return;
+    def->ZoneA = zoneA;
+    def->ZoneLetterA = letterA;
+    def->Zone = zone;
+    def->ZoneLetter = letter;
+}
+
+bool SGpsZoneChoice::operator==(const SGpsZoneChoice &o) const {
+    return defined == o.defined && globalKind == o.globalKind && ellipsoid == o.ellipsoid &&
+           zoneA == o.zoneA && letterA == o.letterA && zone == o.zone && letter == o.letter;
+}
+
+void CGpsFileMemo::BeginLoad() {
+    for (auto &kept : m_kept)
+        m_previous[kept.first] = std::move(kept.second);
+    m_kept.clear();
+}
+
+void CGpsFileMemo::EndLoad() {
+    m_previous.clear();
+}
+
+const SGpsFileFixes *CGpsFileMemo::Find(const std::string &path, const std::string &found,
+                                        int traces, const SGpsZoneChoice &before,
+                                        SGpsZoneChoice &after) {
+    auto kept = m_kept.find(path);
+    if (kept == m_kept.end()) {
+        auto last = m_previous.find(path);
+        if (last == m_previous.end())
+            return nullptr;
+        kept = m_kept.emplace(path, std::move(last->second)).first;
+        m_previous.erase(last);
+    }
+    const SEntry &entry = kept->second;
+    if (entry.found != found || entry.traces != traces || !(entry.before == before) ||
+        entry.stamp.Compare(found) != ORQ::CFileStamp::FILE_UNCHANGED)
+        return nullptr;
+    after = entry.after;
+    return &entry.fixes;
+}
+
+void CGpsFileMemo::Keep(const std::string &path, const std::string &found,
+                        const ORQ::CFileStamp &stamp, int traces, const SGpsZoneChoice &before,
+                        const SGpsZoneChoice &after, SGpsFileFixes fixes) {
+    // A file whose state could not be taken is read again next time.
+    if (!stamp.IsKnown())
+        return;
+    SEntry &entry = m_kept[path];
+    entry.found = found;
+    entry.stamp = stamp;
+    entry.traces = traces;
+    entry.before = before;
+    entry.after = after;
+    entry.fixes = std::move(fixes);
+}
