@@ -185,22 +185,14 @@ bool ReadGpsText(const std::string &path, std::vector<std::string> &lines, ORQ::
 
 // The fixes of a GPS file's lines for a line of traces traces, converted under the project's
 // zone choice (which the first fix may make).
-void ConvertGpsFixes(CGPSInfo *gps, const std::vector<std::string> &text, const char *path,
-                     int traces, SGpsFileFixes &out) {
+void ConvertGpsFixes(CGPSInfo *gps, const std::vector<std::string> &text, int traces,
+                     SGpsFileFixes &out) {
     const int ellipsoid = gps->GetEllipsoid();
     int current = 0;
-    bool havePrevious = false, reported = false;
+    bool havePrevious = false;
     CGPSInfo::SPointSource previous;
     previous.zone = 99;
-    ORQ::CStr errors;
-
-    auto malformed = [&]() {
-        if (!reported)
-            errors += "The following errors occurred when attempting to load GPS data\n"
-                      "(erroneous data ignored):\n";
-        reported = true;
-        errors.AppendFormat("\nMalformed GPS data for Trace %d in %s.", current, path);
-    };
+    auto malformed = [&]() { out.malformed.push_back(current); };
 
     for (const std::string &row : text) {
         if (StartsWith(row, "Trace #")) {
@@ -237,7 +229,6 @@ void ConvertGpsFixes(CGPSInfo *gps, const std::vector<std::string> &text, const 
         previous = here;
         havePrevious = true;
     }
-    out.errors = errors;
 }
 
 // Stores a GPS file's fixes into the line: raw fixes into the target source and the trace
@@ -286,7 +277,7 @@ int CGPSDataSample::LoadGpsFile(CGPSInfo *gps, const char *path, int set, int li
     SGpsZoneChoice after;
     const SGpsFileFixes *read = nullptr;
     SGpsFileFixes fresh;
-    if (gps && memo && !found.empty() && (read = memo->Find(path, found, traces, before, after)))
+    if (gps && memo && !found.empty() && (read = memo->Find(found, traces, before, after)))
         after.ApplyTo(gps->GetLWCData());
     if (!read) {
         std::vector<std::string> text;
@@ -295,14 +286,19 @@ int CGPSDataSample::LoadGpsFile(CGPSInfo *gps, const char *path, int set, int li
             errors.AppendFormat("Unable to open File %s", path ? path : "");
             return -1;
         }
-        ConvertGpsFixes(gps, text, path, traces, fresh);
+        ConvertGpsFixes(gps, text, traces, fresh);
         read = &fresh;
         if (memo) {
             const SGpsZoneChoice now = SGpsZoneChoice::Of(gps->GetLWCData());
-            memo->Keep(path, found, stamp, traces, before, now, fresh);
+            memo->Keep(found, stamp, traces, before, now, fresh);
         }
     }
-    errors += read->errors;
+    for (size_t i = 0; i < read->malformed.size(); ++i) {
+        if (i == 0)
+            errors += "The following errors occurred when attempting to load GPS data\n"
+                      "(erroneous data ignored):\n";
+        errors.AppendFormat("\nMalformed GPS data for Trace %d in %s.", read->malformed[i], path);
+    }
     StoreGpsFixes(gps, *read, set, line, traces, traceLayerOnly);
     if (read->count < 2)
         errors.AppendFormat("\nToo few defined GPS points were found in the file %s", path);

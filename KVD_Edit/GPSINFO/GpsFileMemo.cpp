@@ -42,9 +42,8 @@ void CGpsFileMemo::EndLoad() {
     m_previous.clear();
 }
 
-const SGpsFileFixes *CGpsFileMemo::Find(const std::string &path, const std::string &found,
-                                        int traces, const SGpsZoneChoice &before,
-                                        SGpsZoneChoice &after) {
+const SGpsFileFixes *CGpsFileMemo::Find(const std::string &path, int traces,
+                                        const SGpsZoneChoice &before, SGpsZoneChoice &after) {
     auto kept = m_kept.find(path);
     if (kept == m_kept.end()) {
         auto last = m_previous.find(path);
@@ -54,21 +53,20 @@ const SGpsFileFixes *CGpsFileMemo::Find(const std::string &path, const std::stri
         m_previous.erase(last);
     }
     const SEntry &entry = kept->second;
-    if (entry.found != found || entry.traces != traces || !(entry.before == before) ||
-        entry.stamp.Compare(found) != ORQ::CFileStamp::FILE_UNCHANGED)
+    if (entry.traces != traces || !(entry.before == before) ||
+        entry.stamp.Compare(path) != ORQ::CFileStamp::FILE_UNCHANGED)
         return nullptr;
     after = entry.after;
     return &entry.fixes;
 }
 
-void CGpsFileMemo::Keep(const std::string &path, const std::string &found,
-                        const ORQ::CFileStamp &stamp, int traces, const SGpsZoneChoice &before,
-                        const SGpsZoneChoice &after, SGpsFileFixes fixes) {
+void CGpsFileMemo::Keep(const std::string &path, const ORQ::CFileStamp &stamp, int traces,
+                        const SGpsZoneChoice &before, const SGpsZoneChoice &after,
+                        SGpsFileFixes fixes) {
     // A file whose state could not be taken is read again next time.
     if (!stamp.IsKnown())
         return;
     SEntry &entry = m_kept[path];
-    entry.found = found;
     entry.stamp = stamp;
     entry.traces = traces;
     entry.before = before;

@@ -19,8 +19,8 @@ struct SGpsFileFixes {
         std::string sentence; // the "$GPGGA" line with its "\n"
     };
     std::vector<SFix> fixes;
-    int count = 0;      // fixes with a position, repeats included
-    std::string errors; // the report of malformed sentences, empty when there were none
+    int count = 0;              // fixes with a position, repeats included
+    std::vector<int> malformed; // the traces of malformed sentences, in file order
 };
 
 // The project's zone choice that converting fixes reads and makes (CGPSInfo::FixZone): the same
@@ -51,25 +51,23 @@ public:
     // The load ended: what it did not ask for goes.
     void EndLoad();
 
-    // The fixes kept for the file named path and found on disk as found, when that file is
-    // still the state they were read from and they were read for traces traces under the zone
-    // choice before; after receives the choice the read left. nullptr when none serve.
-    const SGpsFileFixes *Find(const std::string &path, const std::string &found, int traces,
-                              const SGpsZoneChoice &before, SGpsZoneChoice &after);
-    // Keeps the fixes read from the file named path, found as found in the state stamp.
-    void Keep(const std::string &path, const std::string &found, const ORQ::CFileStamp &stamp,
-              int traces, const SGpsZoneChoice &before, const SGpsZoneChoice &after,
-              SGpsFileFixes fixes);
+    // The fixes kept for the file at path (as found on disk) when the file is still the state
+    // they were read from and they were read for traces traces under the zone choice before;
+    // after receives the choice the read left. nullptr when none serve.
+    const SGpsFileFixes *Find(const std::string &path, int traces, const SGpsZoneChoice &before,
+                              SGpsZoneChoice &after);
+    // Keeps the fixes read from the file at path in the state stamp.
+    void Keep(const std::string &path, const ORQ::CFileStamp &stamp, int traces,
+              const SGpsZoneChoice &before, const SGpsZoneChoice &after, SGpsFileFixes fixes);
 
 private:
     struct SEntry {
-        std::string found;
         ORQ::CFileStamp stamp;
         int traces = 0;
         SGpsZoneChoice before, after;
         SGpsFileFixes fixes;
     };
-    // By the name the file was asked for.
+    // By the path of the file as found on disk.
     std::unordered_map<std::string, SEntry> m_kept;     // asked for by this load
     std::unordered_map<std::string, SEntry> m_previous; // kept by the last load, not yet asked
 };

@@ -569,7 +569,8 @@ bool CChildFrame::AttachGPSOrTopoFile(const char *path, SGridInfo &row, int kind
             return false;
         }
     }
-    return AttachFileToRow(gps, chosen, folder, row, kind, errors);
+    // The reload after the attach takes the GPS file as read here.
+    return AttachFileToRow(gps, chosen, folder, row, kind, errors, &m_gpsFiles);
 }
 
 int CChildFrame::AskImportGps() {

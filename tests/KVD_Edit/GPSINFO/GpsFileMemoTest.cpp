@@ -103,6 +103,7 @@ TEST(GpsFileMemo, AReloadGivesTheLineWhatAFreshReadGives) {
         std::function<void(const std::string &, SLocalWorldDef &)> change;
         int traces;
         bool served; // the memo's fixes are used (the file's new bytes are not seen)
+        const char *askedAs = "LINE.GPS"; // the name the second load gives the file
     };
     const SRow rows[] = {
         {"nothing changed", true, [](const std::string &, SLocalWorldDef &) {}, kTraces, true},
@@ -127,6 +128,9 @@ TEST(GpsFileMemo, AReloadGivesTheLineWhatAFreshReadGives) {
          },
          kTraces, false},
         {"fewer traces", true, [](const std::string &, SLocalWorldDef &) {}, 8, false},
+        // The messages name the file as the load that reports them asked for it.
+        {"asked for in other letters", true, [](const std::string &, SLocalWorldDef &) {}, kTraces,
+         true, "line.gps"},
     };
     for (const SRow &row : rows) {
         SCOPED_TRACE(row.name);
@@ -147,14 +151,15 @@ TEST(GpsFileMemo, AReloadGivesTheLineWhatAFreshReadGives) {
 
         row.change(path, def);
         SLocalWorldDef freshDef = def;
+        const std::string asked = dir.File(row.askedAs);
         memo.BeginLoad();
-        const SLoaded again = Load(path, def, row.traces, &memo);
+        const SLoaded again = Load(asked, def, row.traces, &memo);
         memo.EndLoad();
 
-        const SLoaded expected = row.served ? first : Load(path, freshDef, row.traces, nullptr);
-        EXPECT_EQ(again.fixes, expected.fixes);
-        EXPECT_EQ(again.errors, expected.errors);
-        EXPECT_EQ(again.state, expected.state);
+        const SLoaded fresh = Load(asked, freshDef, row.traces, nullptr);
+        EXPECT_EQ(again.fixes, fresh.fixes);
+        EXPECT_EQ(again.errors, fresh.errors);
+        EXPECT_EQ(again.state, row.served ? first.state : fresh.state);
         if (row.served) {
             EXPECT_EQ(def.Zone, firstDef.Zone);
         }
