@@ -32,14 +32,39 @@ bool SGpsZoneChoice::operator==(const SGpsZoneChoice &o) const {
            zoneA == o.zoneA && letterA == o.letterA && zone == o.zone && letter == o.letter;
 }
 
+namespace {
+
+// About what the fixes take of the memory, their heap blocks included.
+size_t BytesOf(const std::string &path, const SGpsFileFixes &fixes) {
+    size_t bytes = 128 + path.capacity() + fixes.fixes.capacity() * sizeof(SGpsFileFixes::SFix) +
+                   fixes.malformed.capacity() * sizeof(int);
+    for (const SGpsFileFixes::SFix &fix : fixes.fixes)
+        if (fix.sentence.capacity() > 15)
+            bytes += fix.sentence.capacity() + 16;
+    return bytes;
+}
+
+} // namespace
+
+void CGpsFileMemo::Drop(std::unordered_map<std::string, SEntry> &map,
+                        std::unordered_map<std::string, SEntry>::iterator it) {
+    m_bytes -= it->second.bytes;
+    map.erase(it);
+}
+
 void CGpsFileMemo::BeginLoad() {
-    for (auto &kept : m_kept)
-        m_previous[kept.first] = std::move(kept.second);
+    for (auto &kept : m_kept) {
+        auto old = m_previous.find(kept.first);
+        if (old != m_previous.end())
+            Drop(m_previous, old);
+        m_previous.emplace(kept.first, std::move(kept.second));
+    }
     m_kept.clear();
 }
 
 void CGpsFileMemo::EndLoad() {
-    m_previous.clear();
+    while (!m_previous.empty())
+        Drop(m_previous, m_previous.begin());
 }
 
 const SGpsFileFixes *CGpsFileMemo::Find(const std::string &path, int traces,
@@ -63,8 +88,15 @@ const SGpsFileFixes *CGpsFileMemo::Find(const std::string &path, int traces,
 void CGpsFileMemo::Keep(const std::string &path, const ORQ::CFileStamp &stamp, int traces,
                         const SGpsZoneChoice &before, const SGpsZoneChoice &after,
                         SGpsFileFixes fixes) {
-    // A file whose state could not be taken is read again next time.
-    if (!stamp.IsKnown())
+    for (auto *map : {&m_kept, &m_previous}) {
+        auto old = map->find(path);
+        if (old != map->end())
+            Drop(*map, old);
+    }
+    // A file whose state could not be taken is read again next time, and so is one past the
+    // bound.
+    const size_t bytes = BytesOf(path, fixes);
+    if (!stamp.IsKnown() || m_bytes + bytes > m_mostBytes)
         return;
     SEntry &entry = m_kept[path];
     entry.stamp = stamp;
@@ -72,4 +104,6 @@ void CGpsFileMemo::Keep(const std::string &path, const ORQ::CFileStamp &stamp, i
     entry.before = before;
     entry.after = after;
     entry.fixes = std::move(fixes);
+    entry.bytes = bytes;
+    m_bytes += bytes;
 }

@@ -3,6 +3,7 @@
 #include "KVD_Edit/GPSINFO/GPSInfo.h"
 #include "orq_utils/FileStamp.h"
 
+#include <cstddef>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -43,9 +44,14 @@ struct SGpsZoneChoice {
 // a reload reads and converts again only the files that changed since (another program's
 // write, a recovery from the traces), or that it reads for another trace count or zone choice.
 // What a load did not ask for is let go when the next load ends, so it holds the files of one
-// load at most.
+// load at most, and no more than mostBytes of them: files past that are read at every load (a
+// GPS file with a fix at every trace of 10,000 lines would otherwise keep some 700 MB beside
+// what the GPS data holds of them).
 class CGpsFileMemo {
 public:
+    static constexpr size_t kMostBytes = size_t(256) << 20;
+    explicit CGpsFileMemo(size_t mostBytes = kMostBytes) : m_mostBytes(mostBytes) {}
+
     // A load starts: what the last one kept serves it.
     void BeginLoad();
     // The load ended: what it did not ask for goes.
@@ -66,7 +72,14 @@ private:
         int traces = 0;
         SGpsZoneChoice before, after;
         SGpsFileFixes fixes;
+        size_t bytes = 0; // about what it takes of the memory
     };
+    // Lets the entry at it of map go.
+    void Drop(std::unordered_map<std::string, SEntry> &map,
+              std::unordered_map<std::string, SEntry>::iterator it);
+
+    size_t m_mostBytes;
+    size_t m_bytes = 0; // of every entry kept
     // By the path of the file as found on disk.
     std::unordered_map<std::string, SEntry> m_kept;     // asked for by this load
     std::unordered_map<std::string, SEntry> m_previous; // kept by the last load, not yet asked

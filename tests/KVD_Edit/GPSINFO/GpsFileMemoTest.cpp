@@ -104,6 +104,7 @@ TEST(GpsFileMemo, AReloadGivesTheLineWhatAFreshReadGives) {
         int traces;
         bool served; // the memo's fixes are used (the file's new bytes are not seen)
         const char *askedAs = "LINE.GPS"; // the name the second load gives the file
+        size_t mostBytes = CGpsFileMemo::kMostBytes;
     };
     const SRow rows[] = {
         {"nothing changed", true, [](const std::string &, SLocalWorldDef &) {}, kTraces, true},
@@ -131,6 +132,10 @@ TEST(GpsFileMemo, AReloadGivesTheLineWhatAFreshReadGives) {
         // The messages name the file as the load that reports them asked for it.
         {"asked for in other letters", true, [](const std::string &, SLocalWorldDef &) {}, kTraces,
          true, "line.gps"},
+        // Past the memo's bound a file is read at every load.
+        {"past the bound", true,
+         [](const std::string &p, SLocalWorldDef &) { RewriteInPlace(p, Fixes("4330.0810")); },
+         kTraces, false, "LINE.GPS", 1},
     };
     for (const SRow &row : rows) {
         SCOPED_TRACE(row.name);
@@ -140,7 +145,7 @@ TEST(GpsFileMemo, AReloadGivesTheLineWhatAFreshReadGives) {
         if (row.oldFile)
             SetTime(path, AnHourAgo());
 
-        CGpsFileMemo memo;
+        CGpsFileMemo memo(row.mostBytes);
         SLocalWorldDef def; // a project whose zone its fixes chose before
         def.ZoneA = def.Zone = 17;
         memo.BeginLoad();
