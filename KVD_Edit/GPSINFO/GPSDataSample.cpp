@@ -2,6 +2,7 @@
 
 #include "KVD_Edit/GPSINFO/Array3D.h"
 #include "KVD_Edit/GPSINFO/GPSInfo.h"
+#include "KVD_Edit/GPSINFO/GpsFileMemo.h"
 #include "KVD_Edit/GPSINFO/TraceHeaderFields.h"
 #include "KVD_Edit/transform/Math2D.h"
 #include "Quillon/Quillon.h"
@@ -11,6 +12,7 @@
 #include "Tamsel/Tamsel.h"
 #include "orq_utils/CLocale.h"
 #include "orq_utils/FileGroupReplacement.h"
+#include "orq_utils/FileStamp.h"
 #include "orq_utils/Measure.h"
 #include "orq_utils/Pieces.h"
 
@@ -22,6 +24,10 @@
 #include <fstream>
 #include <memory>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -126,29 +132,67 @@ void FillTraceLayerBetween(CGPSInfo *gps, int set, int line, const CGPSInfo::SPo
 
 } // namespace
 
-int CGPSDataSample::LoadGpsFile(CGPSInfo *gps, const char *path, int set, int line, int traces,
-                                ORQ::CStr &errors, bool traceLayerOnly) {
-    std::vector<std::string> text;
-    if (!gps || !ReadTextLines(path, text)) {
-        errors.AppendFormat("Unable to open File %s", path ? path : "");
-        return -1;
-    }
-    gps->FindLine(set, line, traces);
-    const int target = traceLayerOnly ? CGPSInfo::SOURCE_TRACE : CGPSInfo::SOURCE_RAW;
-    const int ellipsoid = gps->GetEllipsoid();
+namespace {
 
-    int current = 0, lastHandled = 0, fixes = 0;
-    bool havePrevious = false, reported = false;
+// Reads the text of a GPS file and splits it into its lines without their ends (files from
+// Windows end lines with CR LF), with the state of the file the bytes were read from. The name is
+// found without regard to letter case. false when the file does not open or read.
+bool ReadGpsText(const std::string &path, std::vector<std::string> &lines, ORQ::CFileStamp &stamp) {
+    lines.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat measured {};
+    stamp = ORQ::CFileStamp::OfOpenFile(fd, &measured);
+    std::string bytes;
+    bool read = stamp.IsKnown();
+    if (read) {
+        bytes.reserve(static_cast<size_t>(measured.st_size));
+        char buffer[65536];
+        for (;;) {
+            const ssize_t got = ::read(fd, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0)
+                read = false;
+            if (got <= 0)
+                break;
+            bytes.append(buffer, static_cast<size_t>(got));
+        }
+    }
+    ::close(fd);
+    if (!read)
+        return false;
+    if (stamp.NeedsDigest()) {
+        ORQ::CByteDigest digest;
+        digest.Add(bytes.data(), bytes.size());
+        stamp.SetDigest(digest.Value());
+    }
+    // As std::getline cuts them: a last line without its end counts, nothing after a last end.
+    size_t at = 0;
+    while (at < bytes.size()) {
+        size_t end = bytes.find('\n', at);
+        if (end == std::string::npos)
+            end = bytes.size();
+        std::string line = bytes.substr(at, end - at);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        at = end + 1;
+    }
+    return true;
+}
+
+// The fixes of a GPS file's lines for a line of traces traces, converted under the project's
+// zone choice (which the first fix may make).
+void ConvertGpsFixes(CGPSInfo *gps, const std::vector<std::string> &text, int traces,
+                     SGpsFileFixes &out) {
+    const int ellipsoid = gps->GetEllipsoid();
+    int current = 0;
+    bool havePrevious = false;
     CGPSInfo::SPointSource previous;
     previous.zone = 99;
-
-    auto malformed = [&]() {
-        if (!reported)
-            errors += "The following errors occurred when attempting to load GPS data\n"
-                      "(erroneous data ignored):\n";
-        reported = true;
-        errors.AppendFormat("\nMalformed GPS data for Trace %d in %s.", current, path);
-    };
+    auto malformed = [&]() { out.malformed.push_back(current); };
 
     for (const std::string &row : text) {
         if (StartsWith(row, "Trace #")) {
@@ -175,26 +219,41 @@ int CGPSDataSample::LoadGpsFile(CGPSInfo *gps, const char *path, int set, int li
             malformed();
             continue;
         }
-        ++fixes;
+        ++out.count;
 
         if (havePrevious && here.northing == previous.northing &&
             here.easting == previous.easting && here.zone == previous.zone &&
             here.letter == previous.letter && here.gpsElevation == previous.gpsElevation)
             continue; // the same fix again
+        out.fixes.push_back({current, here, row + "\n"});
+        previous = here;
+        havePrevious = true;
+    }
+}
 
-        CGPSInfo::SLineRecord *record = gps->FindLine(set, line, -1);
-        record->lastGpsTrace = current;
-        if (CGPSInfo::SGPSPoint *point = gps->GetPoint(set, line, current)) {
-            record->SetSentence(current, row + "\n");
-            CopyPosition(point->source[target], here);
-            CopyPosition(point->source[CGPSInfo::SOURCE_TRACE], here);
+// Stores a GPS file's fixes into the line: raw fixes into the target source and the trace
+// layer, the trace layer filled between the fixes and copied before the first and after the
+// last.
+void StoreGpsFixes(CGPSInfo *gps, const SGpsFileFixes &read, int set, int line, int traces,
+                   bool traceLayerOnly) {
+    CGPSInfo::SLineRecord *record = gps->FindLine(set, line, traces);
+    const int target = traceLayerOnly ? CGPSInfo::SOURCE_TRACE : CGPSInfo::SOURCE_RAW;
+    int lastHandled = 0;
+    bool havePrevious = false;
+    CGPSInfo::SPointSource previous;
+    for (const SGpsFileFixes::SFix &fix : read.fixes) {
+        record->lastGpsTrace = fix.trace;
+        if (CGPSInfo::SGPSPoint *point = gps->GetPoint(set, line, fix.trace)) {
+            record->SetSentence(fix.trace, fix.sentence);
+            CopyPosition(point->source[target], fix.here);
+            CopyPosition(point->source[CGPSInfo::SOURCE_TRACE], fix.here);
         }
         if (!havePrevious)
-            previous = here; // traces before the first fix take its values
+            previous = fix.here; // traces before the first fix take its values
 
-        FillTraceLayerBetween(gps, set, line, previous, lastHandled, here, current);
-        lastHandled = current;
-        previous = here;
+        FillTraceLayerBetween(gps, set, line, previous, lastHandled, fix.here, fix.trace);
+        lastHandled = fix.trace;
+        previous = fix.here;
         havePrevious = true;
         if (target == CGPSInfo::SOURCE_RAW)
             gps->SetHasGPSData(true);
@@ -207,9 +266,43 @@ int CGPSDataSample::LoadGpsFile(CGPSInfo *gps, const char *path, int set, int li
                 point->trace = k;
             }
     gps->SetUpdateState(true);
-    if (fixes < 2)
+}
+
+} // namespace
+
+int CGPSDataSample::LoadGpsFile(CGPSInfo *gps, const char *path, int set, int line, int traces,
+                                ORQ::CStr &errors, bool traceLayerOnly, CGpsFileMemo *memo) {
+    const std::string found = path && *path ? ORQ::ResolveLinePath(path) : std::string();
+    const SGpsZoneChoice before = SGpsZoneChoice::Of(gps ? gps->GetLWCData() : nullptr);
+    SGpsZoneChoice after;
+    const SGpsFileFixes *read = nullptr;
+    SGpsFileFixes fresh;
+    if (gps && memo && !found.empty() && (read = memo->Find(found, traces, before, after)))
+        after.ApplyTo(gps->GetLWCData());
+    if (!read) {
+        std::vector<std::string> text;
+        ORQ::CFileStamp stamp;
+        if (!gps || found.empty() || !ReadGpsText(found, text, stamp)) {
+            errors.AppendFormat("Unable to open File %s", path ? path : "");
+            return -1;
+        }
+        ConvertGpsFixes(gps, text, traces, fresh);
+        read = &fresh;
+        if (memo) {
+            const SGpsZoneChoice now = SGpsZoneChoice::Of(gps->GetLWCData());
+            memo->Keep(found, stamp, traces, before, now, fresh);
+        }
+    }
+    for (size_t i = 0; i < read->malformed.size(); ++i) {
+        if (i == 0)
+            errors += "The following errors occurred when attempting to load GPS data\n"
+                      "(erroneous data ignored):\n";
+        errors.AppendFormat("\nMalformed GPS data for Trace %d in %s.", read->malformed[i], path);
+    }
+    StoreGpsFixes(gps, *read, set, line, traces, traceLayerOnly);
+    if (read->count < 2)
         errors.AppendFormat("\nToo few defined GPS points were found in the file %s", path);
-    return fixes;
+    return read->count;
 }
 
 namespace {

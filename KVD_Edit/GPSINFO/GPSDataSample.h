@@ -5,6 +5,7 @@
 #include "orq_utils/Str.h"
 
 class CGPSInfo;
+class CGpsFileMemo;
 
 namespace ORQ {
 class CFileGroupReplacement;
@@ -28,9 +29,11 @@ public:
     // traceLayerOnly), every trace of source 1 filled by interpolation between fixes and
     // copies before the first and after the last. Returns the number of fixes with a position
     // (duplicates included), or -1 when the file does not open. Problems are appended to
-    // errors.
+    // errors. With memo, the fixes of a file that memo kept unchanged since, read for as many
+    // traces under the same zone choice, are stored as the read of them gave them, without
+    // reading and converting them again; a file read is kept there.
     int LoadGpsFile(CGPSInfo *gps, const char *path, int set, int line, int traces,
-                    ORQ::CStr &errors, bool traceLayerOnly);
+                    ORQ::CStr &errors, bool traceLayerOnly, CGpsFileMemo *memo = nullptr);
 
     // The line's trace layer: from the trace headers when the header's GPS type is 3
     // (latitude/longitude), else from the GPS file when one is named, else from the raw fixes

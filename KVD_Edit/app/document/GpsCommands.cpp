@@ -514,14 +514,14 @@ int CGpsCommands::RecoverDataFile(int kind, SGridInfo *row, bool reload) {
 // ---- loading a file for a row ----------------------------------------------------------------
 
 bool AttachFileToRow(CGPSInfo *gps, const std::string &path, const std::string &folder,
-                     SGridInfo &row, int kind, CStr &errors) {
+                     SGridInfo &row, int kind, CStr &errors, CGpsFileMemo *gpsFiles) {
     if (!gps)
         return false;
     const std::string relative = CGridRowBuilder::RelativeName(path, folder);
     CGPSDataSample sample;
     if (kind == DFK_GPS) {
         const int fixes = sample.LoadGpsFile(gps, path.c_str(), row.setIndex, row.lineIndex,
-                                             row.numTraces, errors, false);
+                                             row.numTraces, errors, false, gpsFiles);
         if (fixes >= 2) {
             row.gpsFileName = relative;
             return true;

@@ -10,6 +10,7 @@
 #include <vector>
 
 class CGPSInfo;
+class CGpsFileMemo;
 class CLineNodes;
 struct SImportedLine;
 namespace ORQ {
@@ -152,9 +153,10 @@ private:
 // Loads the file at path (below folder, the project folder) for one row into the GPS data:
 // GPS needs at least two fixes, topography a file that reads without error. On success the
 // row records the file (".\sub\LINE.GPS"); otherwise its status for the kind becomes 3 (5 for
-// a GPS file of fewer than two fixes) and errors says why.
+// a GPS file of fewer than two fixes) and errors says why. A GPS file read is kept in gpsFiles,
+// when given, for the reload that follows.
 bool AttachFileToRow(CGPSInfo *gps, const std::string &path, const std::string &folder,
-                     SGridInfo &row, int kind, ORQ::CStr &errors);
+                     SGridInfo &row, int kind, ORQ::CStr &errors, CGpsFileMemo *gpsFiles = nullptr);
 
 // The GPS step of a line import: the GPS file beside the new line is entered as the line's
 // data-file entry (from row: set and line names, extent, step, unit and the GPS file's name

@@ -38,7 +38,8 @@ namespace {
 // The load's questions and registrations, answered by the frame and its document.
 class CFrameLoadHooks : public IGridLoadHooks {
 public:
-    CFrameLoadHooks(CChildFrame &frame, IGridDocument &doc) : m_frame(frame), m_doc(doc) {}
+    CFrameLoadHooks(CChildFrame &frame, IGridDocument &doc, CGpsFileMemo &gpsFiles)
+        : m_frame(frame), m_doc(doc), m_gpsFiles(gpsFiles) {}
 
     void AddLine(int set, int lineType, int line, double odoStep, int traces,
                  const std::string &path) override {
@@ -51,8 +52,8 @@ public:
         if (!gps)
             return -1;
         ORQ::CStr text;
-        const int fixes =
-            CGPSDataSample().LoadGpsFile(gps, path.c_str(), set, line, traces, text, false);
+        const int fixes = CGPSDataSample().LoadGpsFile(gps, path.c_str(), set, line, traces, text,
+                                                       false, &m_gpsFiles);
         errors = text;
         return fixes;
     }
@@ -80,6 +81,7 @@ public:
 private:
     CChildFrame &m_frame;
     IGridDocument &m_doc;
+    CGpsFileMemo &m_gpsFiles;
 };
 
 } // namespace
@@ -379,8 +381,11 @@ void CChildFrame::LoadKVD(const std::string &path, bool alreadyOpen, bool report
         input.knownHeaders = &known;
     if (INIAccess *ini = Ini())
         input.stepTolerance = ini->ReadIni("SETTINGS", "STEP_TOLERANCE", 0.01);
-    CFrameLoadHooks hooks(*this, *doc);
+    CFrameLoadHooks hooks(*this, *doc, m_gpsFiles);
+    // A GPS file that is as the last load read it is not read and converted again.
+    m_gpsFiles.BeginLoad();
     CGridRowBuilder::SResult result = CGridRowBuilder::Build(input, hooks);
+    m_gpsFiles.EndLoad();
     m_unit = result.frameUnit;
 
     m_gridView->AddRows(std::move(result.rows));
@@ -564,7 +569,8 @@ bool CChildFrame::AttachGPSOrTopoFile(const char *path, SGridInfo &row, int kind
             return false;
         }
     }
-    return AttachFileToRow(gps, chosen, folder, row, kind, errors);
+    // The reload after the attach takes the GPS file as read here.
+    return AttachFileToRow(gps, chosen, folder, row, kind, errors, &m_gpsFiles);
 }
 
 int CChildFrame::AskImportGps() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KVD_Edit/GPSINFO/GpsFileMemo.h"
 #include "KVD_Edit/app/edit/EditEngine.h"
 #include "KVD_Edit/app/grid/GridInfo.h"
 #include "KVD_Edit/app/grid/GridRowBuilder.h"
@@ -175,6 +176,7 @@ private:
     std::string m_reportedErrors;     // of the last load with error report, while the next one is
                                       // the reload it posted
     CCarriedHeaders m_carriedHeaders; // for the reload the fiducial renewal posted
+    CGpsFileMemo m_gpsFiles;          // the GPS files the last load read, for the next
     bool m_layoutStored = false;
     // The layout read from the INI file, and whether the sash still follows it.
     SSplitterLayout m_storedLayout;

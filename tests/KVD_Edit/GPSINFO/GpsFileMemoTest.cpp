@@ -1,0 +1,207 @@
+#include "KVD_Edit/GPSINFO/GpsFileMemo.h"
+
+#include "KVD_Edit/GPSINFO/GPSDataSample.h"
+#include "KVD_Edit/GPSINFO/GPSInfo.h"
+#include "KVD_Edit/GPSINFO/LocalWorldDef.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
+
+namespace {
+
+constexpr int kTraces = 15;
+
+// Two fixes at traces 1 and 11; the second's latitude minutes given (7 characters, so that
+// files of other fixes keep their size).
+std::string Fixes(const char *secondLatitude) {
+    return std::string(
+               "Trace #1\r\n"
+               "$GPGGA,120000.00,4330.0000,N,08015.0000,W,1,08,0.9,250.0,M,-34.0,M,,0*47\r\n"
+               "Trace #11\r\n"
+               "$GPGGA,120010.00,") +
+           secondLatitude + ",N,08015.0000,W,1,08,0.9,252.0,M,-34.0,M,,0*47\r\n";
+}
+
+// Gives the file the modification time of an hour ago (or back the time it had).
+void SetTime(const std::string &path, const timespec &time) {
+    const timespec times[2] = {time, time};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
+}
+timespec TimeOf(const std::string &path) {
+    struct stat st {};
+    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
+    return st.st_mtim;
+}
+timespec AnHourAgo() {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    now.tv_sec -= 3600;
+    return now;
+}
+
+// Rewrites the file in place (same inode) with text and gives it back the time it had.
+void RewriteInPlace(const std::string &path, const std::string &text) {
+    const timespec before = TimeOf(path);
+    FILE *f = std::fopen(path.c_str(), "r+b");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
+    SetTime(path, before);
+}
+
+// What a load left in the line's GPS data, the zone choice and the result.
+struct SLoaded {
+    int fixes = 0;
+    std::string errors;
+    std::string state;
+};
+
+SLoaded Load(const std::string &path, SLocalWorldDef &def, int traces, CGpsFileMemo *memo) {
+    CGPSInfo gps;
+    gps.SetLWCDefinition(&def);
+    CGPSDataSample reader;
+    reader.AddLine(&gps, 0, 0, 0, 0.05, traces, "line");
+    ORQ::CStr errors;
+    SLoaded out;
+    out.fixes = reader.LoadGpsFile(&gps, path.c_str(), 0, 0, traces, errors, false, memo);
+    out.errors = errors;
+    char buffer[256];
+    for (int t = 1; t <= traces; ++t) {
+        const CGPSInfo::SGPSPoint *p = gps.GetPoint(0, 0, t);
+        for (int s = 0; s < CGPSInfo::SOURCE_COUNT; ++s) {
+            const CGPSInfo::SPointSource &src = p->source[s];
+            std::snprintf(buffer, sizeof buffer, "%d/%d %.17g %.17g %.17g %d %d %c|", t, s,
+                          src.easting, src.northing, src.gpsElevation, src.zone, src.kind,
+                          src.letter ? src.letter : '-');
+            out.state += buffer;
+        }
+        out.state += gps.FindLine(0, 0, -1)->Sentence(t);
+    }
+    std::snprintf(buffer, sizeof buffer, "last %d data %d zones %d%c %d%c",
+                  gps.FindLine(0, 0, -1)->lastGpsTrace, gps.HasGPSData() ? 1 : 0, def.ZoneA,
+                  def.ZoneLetterA, def.Zone, def.ZoneLetter);
+    out.state += buffer;
+    return out;
+}
+
+} // namespace
+
+// A reload through the memo gives the line what a fresh read of the file as it now is gives,
+// whatever changed between the loads; a file unchanged is not read again.
+TEST(GpsFileMemo, AReloadGivesTheLineWhatAFreshReadGives) {
+    struct SRow {
+        const char *name;
+        bool oldFile; // the first read sees a time an hour old
+        std::function<void(const std::string &, SLocalWorldDef &)> change;
+        int traces;
+        bool served; // the memo's fixes are used (the file's new bytes are not seen)
+        const char *askedAs = "LINE.GPS"; // the name the second load gives the file
+        size_t mostBytes = CGpsFileMemo::kMostBytes;
+    };
+    const SRow rows[] = {
+        {"nothing changed", true, [](const std::string &, SLocalWorldDef &) {}, kTraces, true},
+        // The same inode, size and time: taken as unchanged, as every stamp of the program
+        // takes it once its time is older than the clock's step.
+        {"rewritten keeping size and an old time", true,
+         [](const std::string &p, SLocalWorldDef &) { RewriteInPlace(p, Fixes("4330.0810")); },
+         kTraces, true},
+        // Within the clock's step the bytes decide.
+        {"rewritten keeping size and a time within the step", false,
+         [](const std::string &p, SLocalWorldDef &) { RewriteInPlace(p, Fixes("4330.0810")); },
+         kTraces, false},
+        {"replaced", true,
+         [](const std::string &p, SLocalWorldDef &) { kvdtest::WriteFile(p, Fixes("4330.1080")); },
+         kTraces, false},
+        {"removed", true, [](const std::string &p, SLocalWorldDef &) { std::remove(p.c_str()); },
+         kTraces, false},
+        {"another zone chosen", true,
+         [](const std::string &, SLocalWorldDef &def) {
+             def.ZoneA = def.Zone = 16;
+             def.ZoneLetterA = def.ZoneLetter = 'T';
+         },
+         kTraces, false},
+        {"fewer traces", true, [](const std::string &, SLocalWorldDef &) {}, 8, false},
+        // The messages name the file as the load that reports them asked for it.
+        {"asked for in other letters", true, [](const std::string &, SLocalWorldDef &) {}, kTraces,
+         true, "line.gps"},
+        // Past the memo's bound a file is read at every load.
+        {"past the bound", true,
+         [](const std::string &p, SLocalWorldDef &) { RewriteInPlace(p, Fixes("4330.0810")); },
+         kTraces, false, "LINE.GPS", 1},
+    };
+    for (const SRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        kvdtest::TempDir dir;
+        const std::string path = dir.File("LINE.GPS");
+        kvdtest::WriteFile(path, Fixes("4330.0540"));
+        if (row.oldFile)
+            SetTime(path, AnHourAgo());
+
+        CGpsFileMemo memo(row.mostBytes);
+        SLocalWorldDef def; // a project whose zone its fixes chose before
+        def.ZoneA = def.Zone = 17;
+        memo.BeginLoad();
+        const SLoaded first = Load(path, def, kTraces, &memo);
+        memo.EndLoad();
+        EXPECT_EQ(first.fixes, 2);
+        SLocalWorldDef firstDef = def;
+
+        row.change(path, def);
+        SLocalWorldDef freshDef = def;
+        const std::string asked = dir.File(row.askedAs);
+        memo.BeginLoad();
+        const SLoaded again = Load(asked, def, row.traces, &memo);
+        memo.EndLoad();
+
+        const SLoaded fresh = Load(asked, freshDef, row.traces, nullptr);
+        EXPECT_EQ(again.fixes, fresh.fixes);
+        EXPECT_EQ(again.errors, fresh.errors);
+        EXPECT_EQ(again.state, row.served ? first.state : fresh.state);
+        if (row.served) {
+            EXPECT_EQ(def.Zone, firstDef.Zone);
+        }
+    }
+}
+
+// The zone choice the first fix makes is made again when the fixes are served, and what a load
+// did not ask for is let go when the next load ends.
+TEST(GpsFileMemo, ServedFixesMakeTheZoneChoiceAndUnaskedFilesGo) {
+    kvdtest::TempDir dir;
+    const std::string path = dir.File("LINE.GPS");
+    kvdtest::WriteFile(path, Fixes("4330.0540"));
+    SetTime(path, AnHourAgo());
+    CGpsFileMemo memo;
+    SLocalWorldDef firstDef;
+    memo.BeginLoad();
+    const SLoaded first = Load(path, firstDef, kTraces, &memo);
+    memo.EndLoad();
+
+    // Bytes the file's state does not tell: the fixes kept serve (the choice of a project
+    // without zones, as the first load had), and they choose the zone as the read did.
+    RewriteInPlace(path, Fixes("4330.0810"));
+    SLocalWorldDef reset;
+    memo.BeginLoad();
+    const SLoaded served = Load(path, reset, kTraces, &memo);
+    memo.EndLoad();
+    EXPECT_EQ(served.state, first.state);
+    EXPECT_EQ(reset.ZoneA, 17);
+    EXPECT_EQ(reset.Zone, 17);
+
+    // A load that does not ask for the file lets it go: the next one reads the bytes.
+    memo.BeginLoad();
+    memo.EndLoad();
+    SLocalWorldDef def, freshDef;
+    memo.BeginLoad();
+    const SLoaded read = Load(path, def, kTraces, &memo);
+    memo.EndLoad();
+    EXPECT_EQ(read.state, Load(path, freshDef, kTraces, nullptr).state);
+    EXPECT_NE(read.state, first.state);
+}
