@@ -1,9 +1,11 @@
-// GPS file and position/elevation file of a line: the first byte picks the reader and its
-// trace-layer switch, the next four the line's trace count, the rest is the file. Every trace
-// of a line that read gets its point.
+// GPS file and position/elevation file of a line: the first byte picks the reader, its
+// trace-layer switch and whether the GPS file is read twice through the grid's memo of GPS
+// files, the next four the line's trace count, the rest is the file. Every trace of a line that
+// read gets its point, and a load the memo serves gives what the read gave.
 
 #include "KVD_Edit/GPSINFO/GPSDataSample.h"
 #include "KVD_Edit/GPSINFO/GPSInfo.h"
+#include "KVD_Edit/GPSINFO/GpsFileMemo.h"
 #include "fuzz/FuzzSupport.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
@@ -22,6 +24,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     sample.AddLine(&gps, 0, 0, 1, 0.05, traces, "line");
     if (topo) {
         sample.LoadTopoFile(&gps, path.c_str(), 0, 1, traces, traceLayerOnly);
+    } else if ((choice & 4) != 0) {
+        CGpsFileMemo memo;
+        ORQ::CStr read, served;
+        memo.BeginLoad();
+        const int fixes =
+            sample.LoadGpsFile(&gps, path.c_str(), 0, 1, traces, read, traceLayerOnly, &memo);
+        memo.EndLoad();
+        memo.BeginLoad();
+        const int again =
+            sample.LoadGpsFile(&gps, path.c_str(), 0, 1, traces, served, traceLayerOnly, &memo);
+        memo.EndLoad();
+        kvdfuzz::Check(fixes == again && read == served, "a served load gives what the read gave");
     } else {
         ORQ::CStr errors;
         sample.LoadGpsFile(&gps, path.c_str(), 0, 1, traces, errors, traceLayerOnly);
