@@ -44,8 +44,8 @@ struct SGpsZoneChoice {
 // a reload reads and converts again only the files that changed since (another program's
 // write, a recovery from the traces), or that it reads for another trace count or zone choice.
 // What a load did not ask for is let go when the next load ends, so it holds the files of one
-// load at most, and no more than mostBytes of them: files past that are read at every load (a
-// GPS file with a fix at every trace of 10,000 lines would otherwise keep some 700 MB beside
+// load at most, and no more than mostBytes of them: files past that are read at every load
+// (GPS files with a fix at every trace of 10,000 lines would otherwise keep some 700 MB beside
 // what the GPS data holds of them).
 class CGpsFileMemo {
 public:
