@@ -15,13 +15,14 @@
 #include "orq_utils/FileStamp.h"
 #include "orq_utils/Measure.h"
 #include "orq_utils/Pieces.h"
+#include "orq_utils/SmallFile.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -40,22 +41,42 @@ static_assert(offsetof(DT1TraceHeader, m_topo) == TH::kTopography &&
                   offsetof(DT1TraceHeader, m_flags) == TH::kFlags,
               "the trace header fields are those of the radar line library");
 
-// The lines of a text file, without their line ends (files from Windows end lines with CR LF).
-// The name is found without regard to letter case. false when the file does not open.
-bool ReadTextLines(const char *path, std::vector<std::string> &lines) {
+// The lines of a text file at path (as found on disk), without their line ends (files from
+// Windows end lines with CR LF), and the state of the file the bytes were read from. false when
+// the file does not open or read, or is no plain file.
+bool ReadTextLines(const std::string &path, std::vector<std::string> &lines,
+                   ORQ::CFileStamp &stamp) {
     lines.clear();
-    if (!path || !*path)
+    // Not blocking: a named pipe given as a GPS file must not hang the reader.
+    const int fd = path.empty() ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
         return false;
-    std::ifstream in(ORQ::ResolveLinePath(path), std::ios::binary);
-    if (!in.is_open())
+    // Stamped before the read: a write after the stamp makes the stamp disagree with the file.
+    struct stat measured {};
+    stamp = ORQ::CFileStamp::OfOpenFile(fd, &measured);
+    std::string bytes;
+    const bool read =
+        stamp.IsKnown() && ORQ::ReadSmallFile(fd, std::numeric_limits<size_t>::max() / 4, bytes,
+                                              &measured) == ORQ::SMALL_FILE_READ;
+    ::close(fd);
+    if (!read)
         return false;
-    std::string line;
-    while (std::getline(in, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
+    if (stamp.NeedsDigest()) {
+        ORQ::CByteDigest digest;
+        digest.Add(bytes.data(), bytes.size());
+        stamp.SetDigest(digest.Value());
     }
-    return !in.bad();
+    // As std::getline cuts them: a last line without its end counts, nothing after a last end.
+    for (size_t at = 0; at < bytes.size();) {
+        size_t end = bytes.find('\n', at);
+        if (end == std::string::npos)
+            end = bytes.size();
+        lines.emplace_back(bytes, at, end - at);
+        if (!lines.back().empty() && lines.back().back() == '\r')
+            lines.back().pop_back();
+        at = end + 1;
+    }
+    return true;
 }
 
 bool StartsWith(const std::string &text, const char *prefix) {
@@ -133,55 +154,6 @@ void FillTraceLayerBetween(CGPSInfo *gps, int set, int line, const CGPSInfo::SPo
 } // namespace
 
 namespace {
-
-// Reads the text of a GPS file and splits it into its lines without their ends (files from
-// Windows end lines with CR LF), with the state of the file the bytes were read from. The name is
-// found without regard to letter case. false when the file does not open or read.
-bool ReadGpsText(const std::string &path, std::vector<std::string> &lines, ORQ::CFileStamp &stamp) {
-    lines.clear();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat measured {};
-    stamp = ORQ::CFileStamp::OfOpenFile(fd, &measured);
-    std::string bytes;
-    bool read = stamp.IsKnown();
-    if (read) {
-        bytes.reserve(static_cast<size_t>(measured.st_size));
-        char buffer[65536];
-        for (;;) {
-            const ssize_t got = ::read(fd, buffer, sizeof buffer);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                read = false;
-            if (got <= 0)
-                break;
-            bytes.append(buffer, static_cast<size_t>(got));
-        }
-    }
-    ::close(fd);
-    if (!read)
-        return false;
-    if (stamp.NeedsDigest()) {
-        ORQ::CByteDigest digest;
-        digest.Add(bytes.data(), bytes.size());
-        stamp.SetDigest(digest.Value());
-    }
-    // As std::getline cuts them: a last line without its end counts, nothing after a last end.
-    size_t at = 0;
-    while (at < bytes.size()) {
-        size_t end = bytes.find('\n', at);
-        if (end == std::string::npos)
-            end = bytes.size();
-        std::string line = bytes.substr(at, end - at);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(std::move(line));
-        at = end + 1;
-    }
-    return true;
-}
 
 // The fixes of a GPS file's lines for a line of traces traces, converted under the project's
 // zone choice (which the first fix may make).
@@ -282,7 +254,7 @@ int CGPSDataSample::LoadGpsFile(CGPSInfo *gps, const char *path, int set, int li
     if (!read) {
         std::vector<std::string> text;
         ORQ::CFileStamp stamp;
-        if (!gps || found.empty() || !ReadGpsText(found, text, stamp)) {
+        if (!gps || found.empty() || !ReadTextLines(found, text, stamp)) {
             errors.AppendFormat("Unable to open File %s", path ? path : "");
             return -1;
         }
@@ -420,7 +392,8 @@ int CGPSDataSample::LoadLineGps(CGPSInfo *gps, const char *gpsPath, const ORQ::T
 int CGPSDataSample::LoadTopoFile(CGPSInfo *gps, const char *path, int set, int line, int traces,
                                  bool traceLayerOnly) {
     std::vector<std::string> text;
-    if (!gps || !ReadTextLines(path, text))
+    ORQ::CFileStamp stamp;
+    if (!gps || !path || !*path || !ReadTextLines(ORQ::ResolveLinePath(path), text, stamp))
         return -1;
     CGPSInfo::SLineRecord *record = gps->FindLine(set, line, traces);
     for (auto &p : record->points)

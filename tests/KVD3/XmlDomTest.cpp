@@ -306,16 +306,6 @@ void TimeAhead(const std::string &path) {
     ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0)) << path;
 }
 
-// Writes bytes over the file in place and gives it back the modification time it had, as a
-// write within the same tick of the file system's clock leaves it.
-void WriteInTheSameTick(const std::string &path, const std::string &bytes) {
-    struct stat st {};
-    ASSERT_EQ(0, ::stat(path.c_str(), &st));
-    kvdtest::WriteFile(path, bytes);
-    const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
-    ASSERT_EQ(0, ::utimensat(AT_FDCWD, path.c_str(), times, 0));
-}
-
 } // namespace
 
 // A load stamps the file it read: the stamp vouches for the file while nobody writes it, and
@@ -351,12 +341,12 @@ TEST(XmlDomStamp, LoadStampsTheBytesItRead) {
         const ORQ::CFileStamp stamp = d->GetFileStamp();
         ASSERT_TRUE(stamp.NeedsDigest());
         EXPECT_EQ(ORQ::CFileStamp::FILE_UNCHANGED, stamp.Compare(path));
-        WriteInTheSameTick(path, c.bytes);
+        ASSERT_TRUE(kvdtest::WriteInTheSameTick(path, c.bytes));
         EXPECT_EQ(ORQ::CFileStamp::FILE_UNCHANGED, stamp.Compare(path)) << "the same bytes";
         std::string changed = c.bytes;
         ASSERT_LT(c.at, changed.size());
         changed[c.at] ^= 0x01;
-        WriteInTheSameTick(path, changed);
+        ASSERT_TRUE(kvdtest::WriteInTheSameTick(path, changed));
         EXPECT_EQ(ORQ::CFileStamp::FILE_CHANGED, stamp.Compare(path));
     }
 }

@@ -2,10 +2,13 @@
 
 #include <csignal>
 #include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <sys/stat.h>
 
 namespace kvdtest {
 
@@ -31,6 +34,20 @@ std::string ReadFile(const std::string &path) {
 void WriteFile(const std::string &path, const std::string &bytes) {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+bool WriteInTheSameTick(const std::string &path, const std::string &bytes) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return false;
+    WriteFile(path, bytes);
+    const timespec times[2] = {{0, UTIME_OMIT}, st.st_mtim};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
+}
+
+bool SetModifiedFromNow(const std::string &path, long seconds) {
+    const timespec times[2] = {{0, UTIME_OMIT}, {::time(nullptr) + seconds, 0}};
+    return ::utimensat(AT_FDCWD, path.c_str(), times, 0) == 0;
 }
 
 bool FileExists(const std::string &path) {

@@ -29,6 +29,12 @@ private:
 // Whole-file helpers for fixtures and byte-exact checks.
 std::string ReadFile(const std::string &path);
 void WriteFile(const std::string &path, const std::string &bytes);
+// Writes bytes over the file in place and gives it back the modification time it had, as a write
+// within the same tick of the file system's clock leaves it; false when that could not be done.
+bool WriteInTheSameTick(const std::string &path, const std::string &bytes);
+// Gives the file the modification time seconds from now (negative: in the past); false when
+// that could not be done.
+bool SetModifiedFromNow(const std::string &path, long seconds);
 bool FileExists(const std::string &path);
 // Gives the keyed line of a .hd header the value text, as a person editing it by hand writes it
 // (key, spaces, "= ", the text; the line's end kept); false when the header has no such key.

@@ -7,11 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <sys/stat.h>
-
 #include <cstdio>
-#include <ctime>
 #include <functional>
 #include <string>
 
@@ -19,42 +15,21 @@ namespace {
 
 constexpr int kTraces = 15;
 
-// Two fixes at traces 1 and 11; the second's latitude minutes given (7 characters, so that
-// files of other fixes keep their size).
+// Two fixes at traces 1 and 11 and a malformed sentence at trace 5; the second fix's latitude
+// minutes given (7 characters, so that files of other fixes keep their size).
 std::string Fixes(const char *secondLatitude) {
     return std::string(
                "Trace #1\r\n"
                "$GPGGA,120000.00,4330.0000,N,08015.0000,W,1,08,0.9,250.0,M,-34.0,M,,0*47\r\n"
+               "Trace #5\r\n$GPGGA,120004.00,4330.0000\r\n"
                "Trace #11\r\n"
                "$GPGGA,120010.00,") +
            secondLatitude + ",N,08015.0000,W,1,08,0.9,252.0,M,-34.0,M,,0*47\r\n";
 }
 
-// Gives the file the modification time of an hour ago (or back the time it had).
-void SetTime(const std::string &path, const timespec &time) {
-    const timespec times[2] = {time, time};
-    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0) << path;
-}
-timespec TimeOf(const std::string &path) {
-    struct stat st {};
-    EXPECT_EQ(stat(path.c_str(), &st), 0) << path;
-    return st.st_mtim;
-}
-timespec AnHourAgo() {
-    timespec now{};
-    clock_gettime(CLOCK_REALTIME, &now);
-    now.tv_sec -= 3600;
-    return now;
-}
-
-// Rewrites the file in place (same inode) with text and gives it back the time it had.
-void RewriteInPlace(const std::string &path, const std::string &text) {
-    const timespec before = TimeOf(path);
-    FILE *f = std::fopen(path.c_str(), "r+b");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
-    SetTime(path, before);
+// The same bytes count but other fixes, written in place keeping the file's time.
+void RewriteInPlace(const std::string &path) {
+    ASSERT_TRUE(kvdtest::WriteInTheSameTick(path, Fixes("4330.0810")));
 }
 
 // What a load left in the line's GPS data, the zone choice and the result.
@@ -111,12 +86,10 @@ TEST(GpsFileMemo, AReloadGivesTheLineWhatAFreshReadGives) {
         // The same inode, size and time: taken as unchanged, as every stamp of the program
         // takes it once its time is older than the clock's step.
         {"rewritten keeping size and an old time", true,
-         [](const std::string &p, SLocalWorldDef &) { RewriteInPlace(p, Fixes("4330.0810")); },
-         kTraces, true},
+         [](const std::string &p, SLocalWorldDef &) { RewriteInPlace(p); }, kTraces, true},
         // Within the clock's step the bytes decide.
         {"rewritten keeping size and a time within the step", false,
-         [](const std::string &p, SLocalWorldDef &) { RewriteInPlace(p, Fixes("4330.0810")); },
-         kTraces, false},
+         [](const std::string &p, SLocalWorldDef &) { RewriteInPlace(p); }, kTraces, false},
         {"replaced", true,
          [](const std::string &p, SLocalWorldDef &) { kvdtest::WriteFile(p, Fixes("4330.1080")); },
          kTraces, false},
@@ -133,8 +106,7 @@ TEST(GpsFileMemo, AReloadGivesTheLineWhatAFreshReadGives) {
         {"asked for in other letters", true, [](const std::string &, SLocalWorldDef &) {}, kTraces,
          true, "line.gps"},
         // Past the memo's bound a file is read at every load.
-        {"past the bound", true,
-         [](const std::string &p, SLocalWorldDef &) { RewriteInPlace(p, Fixes("4330.0810")); },
+        {"past the bound", true, [](const std::string &p, SLocalWorldDef &) { RewriteInPlace(p); },
          kTraces, false, "LINE.GPS", 1},
     };
     for (const SRow &row : rows) {
@@ -142,8 +114,9 @@ TEST(GpsFileMemo, AReloadGivesTheLineWhatAFreshReadGives) {
         kvdtest::TempDir dir;
         const std::string path = dir.File("LINE.GPS");
         kvdtest::WriteFile(path, Fixes("4330.0540"));
-        if (row.oldFile)
-            SetTime(path, AnHourAgo());
+        if (row.oldFile) {
+            ASSERT_TRUE(kvdtest::SetModifiedFromNow(path, -3600));
+        }
 
         CGpsFileMemo memo(row.mostBytes);
         SLocalWorldDef def; // a project whose zone its fixes chose before
@@ -152,7 +125,6 @@ TEST(GpsFileMemo, AReloadGivesTheLineWhatAFreshReadGives) {
         const SLoaded first = Load(path, def, kTraces, &memo);
         memo.EndLoad();
         EXPECT_EQ(first.fixes, 2);
-        SLocalWorldDef firstDef = def;
 
         row.change(path, def);
         SLocalWorldDef freshDef = def;
@@ -165,9 +137,6 @@ TEST(GpsFileMemo, AReloadGivesTheLineWhatAFreshReadGives) {
         EXPECT_EQ(again.fixes, fresh.fixes);
         EXPECT_EQ(again.errors, fresh.errors);
         EXPECT_EQ(again.state, row.served ? first.state : fresh.state);
-        if (row.served) {
-            EXPECT_EQ(def.Zone, firstDef.Zone);
-        }
     }
 }
 
@@ -177,7 +146,7 @@ TEST(GpsFileMemo, ServedFixesMakeTheZoneChoiceAndUnaskedFilesGo) {
     kvdtest::TempDir dir;
     const std::string path = dir.File("LINE.GPS");
     kvdtest::WriteFile(path, Fixes("4330.0540"));
-    SetTime(path, AnHourAgo());
+    ASSERT_TRUE(kvdtest::SetModifiedFromNow(path, -3600));
     CGpsFileMemo memo;
     SLocalWorldDef firstDef;
     memo.BeginLoad();
@@ -185,15 +154,13 @@ TEST(GpsFileMemo, ServedFixesMakeTheZoneChoiceAndUnaskedFilesGo) {
     memo.EndLoad();
 
     // Bytes the file's state does not tell: the fixes kept serve (the choice of a project
-    // without zones, as the first load had), and they choose the zone as the read did.
-    RewriteInPlace(path, Fixes("4330.0810"));
+    // without zones, as the first load had), and they choose the zone as the read did (the
+    // state holds the zones).
+    RewriteInPlace(path);
     SLocalWorldDef reset;
     memo.BeginLoad();
-    const SLoaded served = Load(path, reset, kTraces, &memo);
+    EXPECT_EQ(Load(path, reset, kTraces, &memo).state, first.state);
     memo.EndLoad();
-    EXPECT_EQ(served.state, first.state);
-    EXPECT_EQ(reset.ZoneA, 17);
-    EXPECT_EQ(reset.Zone, 17);
 
     // A load that does not ask for the file lets it go: the next one reads the bytes.
     memo.BeginLoad();
