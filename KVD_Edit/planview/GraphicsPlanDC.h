@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KVD_Edit/planview/CoverageMask.h"
 #include "KVD_Edit/planview/PlanDC.h"
 #include "KVD_Edit/planview/PlanDrawBatch.h"
 
@@ -51,6 +52,10 @@ private:
                     const SPlanPen &pen, double width) override;
     void FillShapes(EPlanFill kind, const std::vector<SDPoint> &points,
                     const std::vector<size_t> &shapeEnds, COLORREF colour) override;
+    // Small shapes are laid as stamps into one coverage mask composited in the colour once
+    // (CCoverageMask): false, drawing nothing, where the target or the shapes do not allow it.
+    bool StampShapes(EPlanFill kind, const std::vector<SDPoint> &points,
+                     const std::vector<size_t> &shapeEnds, COLORREF colour);
 
     wxGraphicsContext *m_gc;
     int m_width;
@@ -70,6 +75,10 @@ private:
     COLORREF m_brushFor = 0;
     bool m_brushValid = false;
     CPlanDrawBatch m_batch{*this};
+    // The stamps hold for the target's scale they were made under.
+    CCoverageMask m_mask;
+    double m_stampScaleX = 0;
+    double m_stampScaleY = 0;
 };
 
 // The toolkit colour of a platform colour value.

@@ -467,11 +467,13 @@ TEST(PlanRendererGui, APartRepaintOfTheSelectionDrawsTheGpsLayersAsAWholeDrawing
 
 // The GPS layers of every line selected, in the layers' own styles, look as they did when each
 // marker and stroke was drawn by itself, fitted to the view and zoomed out until the markers
-// of a line overlap. Gathered into one path per line and layer, markers and strokes of one
-// colour that overlap are smoothed once instead of blended twice: only pixels at such edges
-// may differ, each channel by at most kEdge, fewer than one in kShare of the pixels drawn on.
+// of a line overlap. The markers of a line are laid into one coverage mask, where overlapping
+// markers combine as one drawn over the other: only the rounding of that sum may differ, each
+// channel by at most kEdge, in fewer than one in kShare of the pixels drawn on. (A path filled
+// with all of them smoothed overlapping edges once, off by up to 127 where half-covered edges
+// met.)
 TEST(PlanRendererGui, GatheredGpsLayersLookAsWhenDrawnOneByOne) {
-    constexpr int kEdge = 32;
+    constexpr int kEdge = 2;
     constexpr int kShare = 20;
     GpsPlan plan;
     ASSERT_NO_FATAL_FAILURE(plan.Open(30));
