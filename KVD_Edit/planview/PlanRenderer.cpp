@@ -202,10 +202,11 @@ void CPlanRenderer::UpdateTransform(bool force) {
         return;
     const bool changed = m_gps->GetUpdateState();
     if (changed) {
-        // New or changed GPS data: no cached point holds, and an invalid trace number found
-        // in them is reported again.
+        // New or changed GPS data: no cached point holds, nor what the lines drew, and an
+        // invalid trace number found in them is reported again.
         for (bool &flag : m_recompute)
             flag = true;
+        ForgetDrawnBounds();
         if (m_target == TARGET_WINDOW)
             m_invalidTraceReported = false;
     }
@@ -566,6 +567,68 @@ private:
 
 } // namespace
 
+void CPlanRenderer::SDrawnBounds::Add(const CGPSInfo::SPointSource &s, uint32_t index) {
+    filled.push_back(index);
+    if (!any) {
+        minEasting = maxEasting = s.easting;
+        minNorthing = maxNorthing = s.northing;
+        any = true;
+        return;
+    }
+    minEasting = std::min(minEasting, s.easting);
+    maxEasting = std::max(maxEasting, s.easting);
+    minNorthing = std::min(minNorthing, s.northing);
+    maxNorthing = std::max(maxNorthing, s.northing);
+}
+
+void CPlanRenderer::ForgetDrawnBounds() {
+    for (auto &lines : m_drawn)
+        lines.clear();
+}
+
+bool CPlanRenderer::DrawnOutside(CPlanDC *dc, const SDrawnBounds &drawn,
+                                 const SLineGeometry *whiskerLine,
+                                 const SLineDisplayEntry &style) {
+    if (!drawn.any)
+        return true;
+    // The local corners of the world extent, and a whisker's other end on its line.
+    std::vector<SPoint2D> corners;
+    for (double e : {drawn.minEasting, drawn.maxEasting})
+        for (double n : {drawn.minNorthing, drawn.maxNorthing})
+            corners.push_back(m_transform.InverseTransform({e, n}));
+    if (whiskerLine != nullptr) {
+        corners.push_back({whiskerLine->startX, whiskerLine->startY});
+        corners.push_back({whiskerLine->endX, whiskerLine->endY});
+    }
+    const double left = m_plot.left, right = m_plot.right;
+    const double top = m_plot.top, bottom = m_plot.bottom;
+    RECT box{};
+    bool first = true;
+    for (SPoint2D &c : corners) {
+        const double x =
+            LinearInterpolate(&c.x, &m_mapExtent.left, &m_mapExtent.right, &left, &right);
+        const double y =
+            LinearInterpolate(&c.y, &m_mapExtent.top, &m_mapExtent.bottom, &top, &bottom);
+        // A line reaching beyond the drawable range is walked: the walk notes it.
+        if (!(std::fabs(x) <= kDrawableRange && std::fabs(y) <= kDrawableRange))
+            return false;
+        const POINT d = dc->LPtoDP(PlanRect::Pt(SaturatedInt(x), SaturatedInt(y)));
+        if (first)
+            box = PlanRect::Make(d.x, d.y, d.x, d.y);
+        box.left = std::min(box.left, d.x);
+        box.top = std::min(box.top, d.y);
+        box.right = std::max(box.right, d.x);
+        box.bottom = std::max(box.bottom, d.y);
+        first = false;
+    }
+    // Markers reach half their size beyond a point, pens half their width; more is kept. What
+    // lies beyond the target's bounds is cut from every drawing.
+    const double margin = std::max(style.MarkerSize, 0) + 4 * std::max(style.LineWidth, 0) + 4;
+    const SDRect target = dc->DeviceBounds();
+    return box.right + margin < target.left || box.left - margin > target.right ||
+           box.bottom + margin < target.top || box.top - margin > target.bottom;
+}
+
 void CPlanRenderer::DrawLayer(CPlanDC *dc, int set, int line, int trace, int layer,
                               const SLineDisplayEntry *active, const SLineDisplayEntry *inactive) {
     if (dc == nullptr || m_gps == nullptr || active == nullptr || inactive == nullptr ||
@@ -580,6 +643,10 @@ void CPlanRenderer::DrawLayer(CPlanDC *dc, int set, int line, int trace, int lay
 
     // The layer's cached points hold for the next paint only when every line was walked.
     bool complete = set == -1 && line == -1 && trace == -1;
+    // A whole drawing of a GPS layer notes what each line drew, and passes over a line whose
+    // drawing, as noted, lies outside the plot area.
+    const bool noteDrawn = complete && layer != LINE_KIND_LOCAL_XY;
+    m_passedOver[layer] = 0;
     for (CGPSInfo::SSetRecord &s : m_gps->Sets()) {
         if (set != -1 && s.set != set)
             continue;
@@ -615,22 +682,56 @@ void CPlanRenderer::DrawLayer(CPlanDC *dc, int set, int line, int trace, int lay
                 continue;
             const int source =
                 layer == LINE_KIND_GPS_TRACE ? CGPSInfo::SOURCE_TRACE : CGPSInfo::SOURCE_RAW;
+            // A line noted in an earlier drawing of the same GPS data walks only the points it
+            // noted as filled; otherwise every point is walked, and noted.
+            const std::vector<uint32_t> *filled = nullptr;
+            SDrawnBounds *drawn = nullptr;
+            if (noteDrawn) {
+                auto noted = m_drawn[layer].find(&l);
+                if (m_passOver && noted != m_drawn[layer].end()) {
+                    if (DrawnOutside(dc, noted->second, layer == LINE_KIND_WHISKERS ? g : nullptr,
+                                     style)) {
+                        // Its points keep the cached places of an earlier view.
+                        complete = false;
+                        ++m_passedOver[layer];
+                        continue;
+                    }
+                    filled = &noted->second.filled;
+                } else {
+                    drawn = &m_drawn[layer][&l];
+                    *drawn = SDrawnBounds();
+                }
+            }
             SChain chain;
             const size_t used =
                 std::min(l.points.size(), static_cast<size_t>(std::max(l.pointCount, 0)));
-            for (size_t i = 0; i < used; ++i) {
-                CGPSInfo::SGPSPoint &record = l.points[i];
-                if (trace != -1 && record.trace != trace)
-                    continue;
+            const auto drawPoint = [&](CGPSInfo::SGPSPoint &record) {
                 if (g != nullptr && record.trace > g->traces) {
                     // Reported after the paint, once per load; the record is passed over.
                     m_invalidTrace = true;
-                    continue;
+                    return;
                 }
                 if (record.source[source].kind != CGPSInfo::KIND_EMPTY && !record.excluded)
                     DrawTracePoint(dc, l, record, layer, chain, style);
-                if (trace != -1)
-                    break;
+            };
+            if (filled != nullptr) {
+                for (uint32_t i : *filled) {
+                    if (i >= used)
+                        break;
+                    drawPoint(l.points[i]);
+                }
+            } else {
+                for (size_t i = 0; i < used; ++i) {
+                    CGPSInfo::SGPSPoint &record = l.points[i];
+                    if (trace != -1 && record.trace != trace)
+                        continue;
+                    if (drawn != nullptr &&
+                        record.source[source].kind != CGPSInfo::KIND_EMPTY && !record.excluded)
+                        drawn->Add(record.source[source], static_cast<uint32_t>(i));
+                    drawPoint(record);
+                    if (trace != -1)
+                        break;
+                }
             }
             // The chain's last point takes its marker, also when it stands alone.
             if (!chain.first && !chain.previousMarked)

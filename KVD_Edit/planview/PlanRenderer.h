@@ -8,8 +8,10 @@
 #include "Quillon/Quillon.h"
 #include "orq_utils/Measure.h"
 
+#include <cstdint>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 // What the renderer tells of a point of the view: its UTM position (zone and letter of the
 // project) and its local position in metres.
@@ -52,7 +54,11 @@ public:
     ETarget GetTarget() const { return m_target; }
 
     // The document's GPS data (not owned; null draws nothing and gives "GPS: N/A").
-    void SetGPSInfo(CGPSInfo *gps) { m_gps = gps; }
+    void SetGPSInfo(CGPSInfo *gps) {
+        if (gps != m_gps)
+            ForgetDrawnBounds();
+        m_gps = gps;
+    }
     CGPSInfo *GetGPSInfo() const { return m_gps; }
     // The document's selection (not owned; null: no line is selected).
     void SetSelection(const ILineSelection *selection) { m_selection = selection; }
@@ -119,6 +125,14 @@ public:
     // The rotation (degrees) that lays the lines' trace positions best onto the raw GPS fixes.
     double FitGridRotation() const;
 
+    // Whether a whole drawing of a GPS layer passes over the lines whose drawing lies wholly
+    // outside the target (on by default; off, every line is walked, as pictures compare).
+    void SetPassingOver(bool on) { m_passOver = on; }
+    // The lines the last drawing of a layer passed over.
+    int LinesPassedOver(int layer) const {
+        return layer >= 0 && layer < LINE_KIND_COUNT ? m_passedOver[layer] : 0;
+    }
+
     // Whether a layer met a point beyond the drawable range since the last call (pages).
     bool TakeOutOfRange();
     // Whether a layer met a trace number beyond its line's trace count since the GPS data were
@@ -130,6 +144,14 @@ private:
     struct SLineGeometry {
         double startX = 0, startY = 0, endX = 0, endY = 0; // metres
         int traces = 0;                                    // N
+    };
+    // The points of a line's layer that are filled (by index, ascending) and their world
+    // extent (UTM metres).
+    struct SDrawnBounds {
+        bool any = false;
+        double minEasting = 0, maxEasting = 0, minNorthing = 0, maxNorthing = 0;
+        std::vector<uint32_t> filled;
+        void Add(const CGPSInfo::SPointSource &s, uint32_t index);
     };
     // The running state of one line's chain of segments.
     struct SChain {
@@ -156,6 +178,11 @@ private:
                         int layer, SChain &chain, const SLineDisplayEntry &style);
     void DrawSegment(CPlanDC *dc, POINT from, POINT to, const SLineDisplayEntry &style);
     static void DrawMarker(CPlanDC *dc, POINT at, const SLineDisplayEntry &style);
+    // Whether what a line's layer drew last time, with its markers and pens, lies wholly
+    // outside what the target shows of this drawing (and within the drawable range).
+    bool DrawnOutside(CPlanDC *dc, const SDrawnBounds &drawn, const SLineGeometry *whiskerLine,
+                      const SLineDisplayEntry &style);
+    void ForgetDrawnBounds();
 
     ETarget m_target;
     const ILineSelection *m_selection = nullptr;
@@ -173,6 +200,12 @@ private:
     // The page's own copy of the definition it fits.
     SLocalWorldDef m_pageDefinition;
     std::unordered_map<const CGPSInfo::SLineRecord *, SLineGeometry> m_geometry;
+    // What each line drew in each layer, while the GPS data stay as they were drawn from:
+    // their positions do not change with the view, so a line drawn outside a later view is
+    // passed over without walking its points, and one inside walks only its filled points.
+    std::unordered_map<const CGPSInfo::SLineRecord *, SDrawnBounds> m_drawn[LINE_KIND_COUNT];
+    bool m_passOver = true;
+    int m_passedOver[LINE_KIND_COUNT] = {};
     bool m_outOfRange = false;
     bool m_invalidTrace = false;
     bool m_invalidTraceReported = false;

@@ -461,6 +461,11 @@ void CPlanViewWindow::SetDrawingGathered(bool gathered) {
     InvalidateMap();
 }
 
+void CPlanViewWindow::SetPassingOver(bool on) {
+    m_renderer.SetPassingOver(on);
+    InvalidateMap();
+}
+
 bool CPlanViewWindow::MapCurrent(const wxSize &size) const {
     return m_mapValid && m_map.IsOk() && m_map.GetWidth() == size.x && m_map.GetHeight() == size.y;
 }

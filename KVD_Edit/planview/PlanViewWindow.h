@@ -99,6 +99,9 @@ public:
     // Whether the map's drawing gathers strokes and fills into few paths (the default), or
     // draws each fill as it comes: the picture of both ways is compared. Draws the map anew.
     void SetDrawingGathered(bool gathered);
+    // Whether the drawing of a GPS layer passes over lines that drew outside the map (the
+    // default), or walks every line: the picture of both ways is compared. Draws the map anew.
+    void SetPassingOver(bool on);
 
 private:
     // Paint steps of the plan view.

@@ -520,6 +520,46 @@ TEST(PlanRendererGui, GatheredGpsLayersLookAsWhenDrawnOneByOne) {
     }
 }
 
+// Zoomed in until lines lie beyond the map, a whole drawing of the GPS layers passes over the
+// lines whose drawing lay outside it, and the picture is the one that walks every line; also
+// after the fixes moved, which makes what the lines drew before count for nothing.
+TEST(PlanRendererGui, LinesDrawnOutsideTheMapArePassedOverAndThePictureStays) {
+    GpsPlan plan;
+    ASSERT_NO_FATAL_FAILURE(plan.Open(0));
+    // Every line selected: the selected lines' whiskers are drawn.
+    plan.doc->GetMapperSettings()->LineDisplay.LayerShown[LINE_KIND_WHISKERS] = true;
+    for (int line = 0; line < static_cast<int>(plan.project.lines.size()); ++line)
+        plan.doc->GetFocusList()->AddFocusEntry(0, line, nullptr, false);
+    plan.Redraw();
+    for (int i = 0; i < 5; ++i)
+        plan.window->ZoomIn();
+    const CPlanRenderer &renderer = plan.window->Renderer();
+    for (const char *step : {"zoomed", "moved"}) {
+        SCOPED_TRACE(step);
+        plan.Redraw();
+        const wxImage passed = plan.Shot(std::string("plan_gps_passed_over_") + step);
+        EXPECT_GT(renderer.LinesPassedOver(LINE_KIND_RAW_GPS), 0);
+        EXPECT_GT(renderer.LinesPassedOver(LINE_KIND_WHISKERS), 0);
+        plan.window->SetPassingOver(false);
+        const wxImage walked = plan.Shot(std::string("plan_gps_walked_") + step);
+        EXPECT_EQ(0, renderer.LinesPassedOver(LINE_KIND_RAW_GPS));
+        wxPoint first;
+        EXPECT_EQ(0, PixelDifferences(passed, walked, first))
+            << "first at " << first.x << "," << first.y;
+        plan.window->SetPassingOver(true);
+        // Every raw fix moves 6 m east and 4 m north: lines come into the map and leave it.
+        CGPSInfo *gps = plan.doc->GetGPSInfo();
+        for (CGPSInfo::SSetRecord &set : gps->Sets())
+            for (CGPSInfo::SLineRecord &line : set.lines)
+                for (CGPSInfo::SGPSPoint &point : line.points) {
+                    point.source[CGPSInfo::SOURCE_RAW].easting += 6;
+                    point.source[CGPSInfo::SOURCE_RAW].northing += 4;
+                }
+        gps->SetUpdateState(true);
+        plan.Redraw();
+    }
+}
+
 // A zoom whose drawing a person waits on (the last whole drawing took longer than the window's
 // bound) draws the map at once under the busy indicator, its display up while it draws; a click
 // that changes one line's selection is drawn in part by the next paint, without it.
