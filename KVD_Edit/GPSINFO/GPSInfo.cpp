@@ -25,6 +25,7 @@ CGPSInfo::~CGPSInfo() {
 }
 
 void CGPSInfo::Clear() {
+    ++m_pointsVersion;
     m_index.clear();
     m_indexedSets = 0;
     m_sets.clear();
@@ -94,6 +95,7 @@ CGPSInfo::SLineRecord *CGPSInfo::LineRecord(int set, int line) {
     SSetIndex &s = IndexedSet(set);
     SLineRecord *record = IndexedLine(s, line);
     if (!record) {
+        ++m_pointsVersion;
         s.record->lines.emplace_back();
         record = &s.record->lines.back();
         record->line = line;
@@ -116,6 +118,8 @@ void CGPSInfo::StorePoints(SLineRecord &record, int traces) {
 }
 
 CGPSInfo::SLineRecord *CGPSInfo::FindLine(int set, int line, int traces) {
+    // The record is handed out to change.
+    ++m_pointsVersion;
     SLineRecord *record = LineRecord(set, line);
     if (traces >= 0) {
         StorePoints(*record, traces);
@@ -125,6 +129,7 @@ CGPSInfo::SLineRecord *CGPSInfo::FindLine(int set, int line, int traces) {
 }
 
 CGPSInfo::SLineRecord *CGPSInfo::RegisterLine(int set, int line, int traces) {
+    ++m_pointsVersion;
     SLineRecord *record = LineRecord(set, line);
     if (traces >= 0)
         record->pointCount = traces;
@@ -132,6 +137,7 @@ CGPSInfo::SLineRecord *CGPSInfo::RegisterLine(int set, int line, int traces) {
 }
 
 CGPSInfo::SGPSPoint *CGPSInfo::GetPoint(int set, int line, int trace) {
+    ++m_pointsVersion;
     SLineRecord *l = IndexedLine(IndexedSet(set), line);
     if (!l || trace < 1 || trace > l->pointCount)
         return nullptr;
@@ -142,6 +148,7 @@ CGPSInfo::SGPSPoint *CGPSInfo::GetPoint(int set, int line, int trace) {
 CGPSInfo::SPointSource *CGPSInfo::FindPointByTrace(int set, int line, int trace, int source) {
     if (source < 0 || source >= SOURCE_COUNT)
         return nullptr;
+    ++m_pointsVersion;
     SLineRecord *l = IndexedLine(IndexedSet(set), line);
     if (!l)
         return nullptr;
@@ -200,6 +207,19 @@ void CGPSInfo::ComputeExtents(SExtent *out, int source) {
     }
     SExtent &ext = m_extent[source];
     SExtent &local = m_extent[SOURCE_LOCAL];
+    SExtentsMemo &memo = m_extentsMemo[source];
+    NoteLines(m_linesNow);
+    if (memo.valid && memo.version == m_pointsVersion && m_extentsSource == source &&
+        memo.lines == m_linesNow) {
+        ext = memo.ext;
+        local = memo.local;
+        m_mean = memo.mean;
+        m_originMeasure = memo.origin;
+        CompleteResetDefinition(local);
+        if (out)
+            *out = m_hasGPSData ? ext : local;
+        return;
+    }
     ext = SExtent();
     m_mean = SMeanPosition();
     SPointSums sums;
@@ -212,9 +232,30 @@ void CGPSInfo::ComputeExtents(SExtent *out, int source) {
         }
     }
     FinishMean(sums);
+    memo.valid = true;
+    memo.version = m_pointsVersion;
+    memo.lines.swap(m_linesNow);
+    memo.ext = ext;
+    memo.local = local;
+    memo.mean = m_mean;
+    memo.origin = m_originMeasure;
+    m_extentsSource = source;
     CompleteResetDefinition(local);
     if (out)
         *out = m_hasGPSData ? ext : local;
+}
+
+void CGPSInfo::NoteLines(std::vector<double> &lines) const {
+    lines.clear();
+    for (const auto &s : m_sets) {
+        lines.push_back(static_cast<double>(s.lines.size()));
+        for (const auto &l : s.lines)
+            lines.insert(lines.end(),
+                         {l.xRange.x, l.xRange.y, static_cast<double>(l.xRange.unit), l.yRange.x,
+                          l.yRange.y, static_cast<double>(l.yRange.unit),
+                          static_cast<double>(l.pointCount),
+                          static_cast<double>(l.points.size())});
+    }
 }
 
 void CGPSInfo::AddLocalExtent(SExtent &local, const SLineRecord &l, bool first) {
@@ -372,6 +413,7 @@ bool CGPSInfo::FixZone(SLatLong ll, SUTMCoord *utm) {
 }
 
 void CGPSInfo::ReZonePoints(int zone, char letter) {
+    ++m_pointsVersion;
     bool changed = false;
     const int ellipsoid = GetEllipsoid();
     for (auto &s : m_sets)

@@ -164,8 +164,12 @@ public:
     // The recompute flag: positions, zones or the definition changed since the plan view last
     // fitted its transform.
     bool GetUpdateState() const { return m_update; }
+    // Whoever changes points sets it (the plan view's caches of points rely on that): a set
+    // counts as a change of the points.
     CGPSInfo &SetUpdateState(bool on) {
         m_update = on;
+        if (on)
+            ++m_pointsVersion;
         return *this;
     }
     // 0 nothing to report; 1 a point fell outside the drawable range; 2 the hint was shown.
@@ -247,6 +251,25 @@ private:
     SLineRecord *LineRecord(int set, int line);
     // Stores points up to traces (each point i holding trace i + 1).
     static void StorePoints(SLineRecord &record, int traces);
+
+    // ComputeExtents of one source as last computed: the plan view asks for it at every
+    // drawing, and while no point changed (m_pointsVersion, counting every handing out of a
+    // point to change and every set of the recompute flag) and every line's range and count are
+    // as they were, the walk over every point of the project gives what it gave.
+    struct SExtentsMemo {
+        bool valid = false;
+        uint64_t version = 0;
+        std::vector<double> lines; // each line's ranges, units, point count and points stored
+        SExtent ext;
+        SExtent local;
+        SMeanPosition mean;
+        ORQ::S2DMeasure origin{0, 0, ORQ::UNIT_M};
+    };
+    void NoteLines(std::vector<double> &lines) const;
+    SExtentsMemo m_extentsMemo[SOURCE_COUNT];
+    int m_extentsSource = -1; // the source the lines' own extents were last computed for
+    std::vector<double> m_linesNow;
+    uint64_t m_pointsVersion = 0;
 
     std::deque<SSetRecord> m_sets;
     std::unordered_map<int, SSetIndex> m_index;

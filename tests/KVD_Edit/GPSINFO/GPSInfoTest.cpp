@@ -313,3 +313,45 @@ TEST(GPSInfo, XmlEscapeAndUnwrap) {
     EXPECT_EQ(UnwrapLongitude(-10, -20), -10);
     EXPECT_EQ(UnwrapLongitude(10, -20), 10);
 }
+
+// The plan view asks for the extents at every drawing; what the last walk gave is given again
+// only while nothing it counted changed, and every way the program changes points and lines
+// counts.
+TEST(GPSInfo, ExtentsFollowEveryChangeOfThePointsAndLines) {
+    SLocalWorldDef def;
+    def.RefPoint[0].NorthingOrLatitude = 43.5;
+    CGPSInfo gps;
+    gps.SetLWCDefinition(&def);
+    CGPSInfo::SLineRecord *line = gps.FindLine(0, 0, 2);
+    line->xRange.Set(0, 10, ORQ::UNIT_M);
+    Fill(line->points[0], 2, 100, 1000);
+    Fill(line->points[1], 2, 300, 3000);
+    gps.SetHasGPSData(true);
+    CGPSInfo::SExtent out;
+    const auto mean = [&] {
+        gps.ComputeExtents(&out, 2);
+        return gps.GetMeanPosition().easting;
+    };
+    EXPECT_DOUBLE_EQ(200, mean());
+    EXPECT_DOUBLE_EQ(200, mean());
+    gps.FindPointByTrace(0, 0, 1, 2)->easting = 500;
+    EXPECT_DOUBLE_EQ(400, mean()) << "a point handed out to change";
+    gps.GetPoint(0, 0, 2)->source[2].easting = 700;
+    EXPECT_DOUBLE_EQ(600, mean()) << "a trace's point handed out";
+    EXPECT_EQ(700, out.maxEasting);
+    gps.Sets()[0].lines[0].points[0].source[2].easting = 100;
+    gps.SetUpdateState(true);
+    EXPECT_DOUBLE_EQ(400, mean()) << "the records changed, the recompute flag set";
+    line->xRange.Set(0, 30, ORQ::UNIT_M);
+    mean();
+    EXPECT_DOUBLE_EQ(15, gps.GetOriginMeasure().x) << "a line's range";
+    CGPSInfo::SLineRecord *more = gps.FindLine(0, 1, 1);
+    Fill(more->points[0], 2, 1000, 0);
+    EXPECT_DOUBLE_EQ(600, mean()) << "a line added";
+    gps.ComputeExtents(&out, 1);
+    EXPECT_DOUBLE_EQ(600, mean()) << "after the extents of another source";
+    EXPECT_EQ(1000, more->maxEasting);
+    gps.Clear();
+    EXPECT_DOUBLE_EQ(0, mean());
+    EXPECT_EQ(0, gps.GetMeanPosition().count) << "cleared";
+}
