@@ -172,6 +172,9 @@ public:
             ++m_pointsVersion;
         return *this;
     }
+    // Grows with every change of the points and lines the GPS data know of: a record or a
+    // point handed out to change, the recompute flag set, the data cleared.
+    uint64_t PointsVersion() const { return m_pointsVersion; }
     // 0 nothing to report; 1 a point fell outside the drawable range; 2 the hint was shown.
     int GetDisplayState() const { return m_displayState; }
     void SetDisplayState(int state) { m_displayState = state; }

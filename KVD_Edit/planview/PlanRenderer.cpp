@@ -644,8 +644,12 @@ void CPlanRenderer::DrawLayer(CPlanDC *dc, int set, int line, int trace, int lay
     // The layer's cached points hold for the next paint only when every line was walked.
     bool complete = set == -1 && line == -1 && trace == -1;
     // A whole drawing of a GPS layer notes what each line drew, and passes over a line whose
-    // drawing, as noted, lies outside the plot area.
+    // drawing, as noted, lies outside the target. What was noted holds while the points do.
     const bool noteDrawn = complete && layer != LINE_KIND_LOCAL_XY;
+    if (m_gps->PointsVersion() != m_drawnVersion) {
+        ForgetDrawnBounds();
+        m_drawnVersion = m_gps->PointsVersion();
+    }
     m_passedOver[layer] = 0;
     for (CGPSInfo::SSetRecord &s : m_gps->Sets()) {
         if (set != -1 && s.set != set)

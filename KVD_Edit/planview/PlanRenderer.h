@@ -204,6 +204,7 @@ private:
     // their positions do not change with the view, so a line drawn outside a later view is
     // passed over without walking its points, and one inside walks only its filled points.
     std::unordered_map<const CGPSInfo::SLineRecord *, SDrawnBounds> m_drawn[LINE_KIND_COUNT];
+    uint64_t m_drawnVersion = 0; // the GPS data's points version they were noted under
     bool m_passOver = true;
     int m_passedOver[LINE_KIND_COUNT] = {};
     bool m_outOfRange = false;
