@@ -43,18 +43,6 @@ void AddShape(wxGraphicsPath &path, EPlanFill kind, const SDPoint *p, size_t cou
     }
 }
 
-// The extent of a shape's points.
-SDRect ShapeBox(const SDPoint *p, size_t count) {
-    SDRect box{p[0].x, p[0].y, p[0].x, p[0].y};
-    for (size_t i = 1; i < count; ++i) {
-        box.left = std::min(box.left, p[i].x);
-        box.right = std::max(box.right, p[i].x);
-        box.top = std::min(box.top, p[i].y);
-        box.bottom = std::max(box.bottom, p[i].y);
-    }
-    return box;
-}
-
 // The shape's coverage as the backend smooths it alone: filled in white on an 8-bit image by
 // the same path as a fill of the target, under the target's transform and smoothing, shifted so
 // that the whole pixel (ix, iy) of its first point lies at the stamp's offset from the origin.
@@ -62,7 +50,7 @@ CCoverageMask::SStamp MakeStamp(EPlanFill kind, const SDPoint *p, size_t count,
                                 const cairo_matrix_t &m, cairo_antialias_t antialias,
                                 double tolerance, double ix, double iy) {
     CCoverageMask::SStamp stamp;
-    const SDRect box = ShapeBox(p, count);
+    const SDRect box = PointsBox(p, count);
     const double left = m.xx * box.left + m.x0 - ix, right = m.xx * box.right + m.x0 - ix;
     const double top = m.yy * box.top + m.y0 - iy, bottom = m.yy * box.bottom + m.y0 - iy;
     stamp.offsetX = static_cast<int>(std::floor(left)) - 1;
@@ -266,19 +254,12 @@ bool CGraphicsPlanDC::StampShapes(EPlanFill kind, const std::vector<SDPoint> &po
     for (size_t end : shapeEnds) {
         if (end <= start || end - start > kMostPoints)
             return false;
-        const SDRect box = ShapeBox(&points[start], end - start);
+        const SDRect box = PointsBox(&points[start], end - start);
         if (!std::isfinite(box.left) || !std::isfinite(box.right) || !std::isfinite(box.top) ||
             !std::isfinite(box.bottom) || (box.right - box.left) * m.xx > kStampMost ||
             (box.bottom - box.top) * m.yy > kStampMost)
             return false;
-        if (start == 0) {
-            all = box;
-        } else {
-            all.left = std::min(all.left, box.left);
-            all.top = std::min(all.top, box.top);
-            all.right = std::max(all.right, box.right);
-            all.bottom = std::max(all.bottom, box.bottom);
-        }
+        all = start == 0 ? box : Joined(all, box);
         start = end;
     }
     // The mask covers the shapes where the target can show them.

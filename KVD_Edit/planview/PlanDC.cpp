@@ -57,10 +57,7 @@ void CPlanDC::EndOwner() {
         auto inserted = m_extents->emplace(m_owner, m_ownerBox);
         if (!inserted.second) {
             SDRect &box = inserted.first->second;
-            box.left = std::min(box.left, m_ownerBox.left);
-            box.top = std::min(box.top, m_ownerBox.top);
-            box.right = std::max(box.right, m_ownerBox.right);
-            box.bottom = std::max(box.bottom, m_ownerBox.bottom);
+            box = Joined(box, m_ownerBox);
         }
     }
     m_owned = false;
@@ -87,15 +84,9 @@ void CPlanDC::EndGroup() {
 
 void CPlanDC::Note(double left, double top, double right, double bottom) {
     if (m_owned) {
-        if (!m_ownerDrew) {
-            m_ownerBox = SDRect{left, top, right, bottom};
-            m_ownerDrew = true;
-        } else {
-            m_ownerBox.left = std::min(m_ownerBox.left, left);
-            m_ownerBox.top = std::min(m_ownerBox.top, top);
-            m_ownerBox.right = std::max(m_ownerBox.right, right);
-            m_ownerBox.bottom = std::max(m_ownerBox.bottom, bottom);
-        }
+        const SDRect box{left, top, right, bottom};
+        m_ownerBox = m_ownerDrew ? Joined(m_ownerBox, box) : box;
+        m_ownerDrew = true;
     }
     m_passOver = !m_areas.empty();
     for (const SDRect &a : m_areas)
@@ -108,14 +99,8 @@ void CPlanDC::Note(double left, double top, double right, double bottom) {
 void CPlanDC::NotePoints(const std::vector<SDPoint> &points, double margin) {
     if (points.empty())
         return;
-    double left = points[0].x, right = points[0].x, top = points[0].y, bottom = points[0].y;
-    for (const SDPoint &p : points) {
-        left = std::min(left, p.x);
-        right = std::max(right, p.x);
-        top = std::min(top, p.y);
-        bottom = std::max(bottom, p.y);
-    }
-    Note(left - margin, top - margin, right + margin, bottom + margin);
+    const SDRect box = PointsBox(points.data(), points.size());
+    Note(box.left - margin, box.top - margin, box.right + margin, box.bottom + margin);
 }
 
 // Room around a stroke's points for its pen, joins and smoothed edges (device pixels).

@@ -8,6 +8,7 @@
 #include "orq_utils/Measure.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstdint>
 
 using ORQ::POINT;
@@ -150,6 +151,20 @@ struct SDRect {
     double right = 0;
     double bottom = 0;
 };
+
+// The smallest rectangle holding both.
+inline SDRect Joined(const SDRect &a, const SDRect &b) {
+    return SDRect{std::min(a.left, b.left), std::min(a.top, b.top), std::max(a.right, b.right),
+                  std::max(a.bottom, b.bottom)};
+}
+
+// The smallest rectangle holding count points (at least one).
+inline SDRect PointsBox(const SDPoint *p, size_t count) {
+    SDRect box{p[0].x, p[0].y, p[0].x, p[0].y};
+    for (size_t i = 1; i < count; ++i)
+        box = Joined(box, SDRect{p[i].x, p[i].y, p[i].x, p[i].y});
+    return box;
+}
 
 // The shared linear interpolation by value: y0 when the interval is empty (x1 = x0).
 inline double PlanInterpolate(double x, double x0, double x1, double y0, double y1) {

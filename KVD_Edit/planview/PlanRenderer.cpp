@@ -202,11 +202,10 @@ void CPlanRenderer::UpdateTransform(bool force) {
         return;
     const bool changed = m_gps->GetUpdateState();
     if (changed) {
-        // New or changed GPS data: no cached point holds, nor what the lines drew, and an
-        // invalid trace number found in them is reported again.
+        // New or changed GPS data: no cached point holds, and an invalid trace number found
+        // in them is reported again.
         for (bool &flag : m_recompute)
             flag = true;
-        ForgetDrawnBounds();
         if (m_target == TARGET_WINDOW)
             m_invalidTraceReported = false;
     }
@@ -568,17 +567,9 @@ private:
 } // namespace
 
 void CPlanRenderer::SDrawnBounds::Add(const CGPSInfo::SPointSource &s, uint32_t index) {
+    const SDRect at{s.easting, s.northing, s.easting, s.northing};
+    world = filled.empty() ? at : Joined(world, at);
     filled.push_back(index);
-    if (!any) {
-        minEasting = maxEasting = s.easting;
-        minNorthing = maxNorthing = s.northing;
-        any = true;
-        return;
-    }
-    minEasting = std::min(minEasting, s.easting);
-    maxEasting = std::max(maxEasting, s.easting);
-    minNorthing = std::min(minNorthing, s.northing);
-    maxNorthing = std::max(maxNorthing, s.northing);
 }
 
 void CPlanRenderer::ForgetDrawnBounds() {
@@ -589,12 +580,12 @@ void CPlanRenderer::ForgetDrawnBounds() {
 bool CPlanRenderer::DrawnOutside(CPlanDC *dc, const SDrawnBounds &drawn,
                                  const SLineGeometry *whiskerLine,
                                  const SLineDisplayEntry &style) {
-    if (!drawn.any)
+    if (drawn.filled.empty())
         return true;
     // The local corners of the world extent, and a whisker's other end on its line.
     std::vector<SPoint2D> corners;
-    for (double e : {drawn.minEasting, drawn.maxEasting})
-        for (double n : {drawn.minNorthing, drawn.maxNorthing})
+    for (double e : {drawn.world.left, drawn.world.right})
+        for (double n : {drawn.world.top, drawn.world.bottom})
             corners.push_back(m_transform.InverseTransform({e, n}));
     if (whiskerLine != nullptr) {
         corners.push_back({whiskerLine->startX, whiskerLine->startY});
@@ -602,8 +593,7 @@ bool CPlanRenderer::DrawnOutside(CPlanDC *dc, const SDrawnBounds &drawn,
     }
     const double left = m_plot.left, right = m_plot.right;
     const double top = m_plot.top, bottom = m_plot.bottom;
-    RECT box{};
-    bool first = true;
+    std::vector<SDPoint> device;
     for (SPoint2D &c : corners) {
         const double x =
             LinearInterpolate(&c.x, &m_mapExtent.left, &m_mapExtent.right, &left, &right);
@@ -613,14 +603,9 @@ bool CPlanRenderer::DrawnOutside(CPlanDC *dc, const SDrawnBounds &drawn,
         if (!(std::fabs(x) <= kDrawableRange && std::fabs(y) <= kDrawableRange))
             return false;
         const POINT d = dc->LPtoDP(PlanRect::Pt(SaturatedInt(x), SaturatedInt(y)));
-        if (first)
-            box = PlanRect::Make(d.x, d.y, d.x, d.y);
-        box.left = std::min(box.left, d.x);
-        box.top = std::min(box.top, d.y);
-        box.right = std::max(box.right, d.x);
-        box.bottom = std::max(box.bottom, d.y);
-        first = false;
+        device.push_back(SDPoint{static_cast<double>(d.x), static_cast<double>(d.y)});
     }
+    const SDRect box = PointsBox(device.data(), device.size());
     // Markers reach half their size beyond a point, pens half their width; more is kept. What
     // lies beyond the target's bounds is cut from every drawing.
     const double margin = std::max(style.MarkerSize, 0) + 4 * std::max(style.LineWidth, 0) + 4;

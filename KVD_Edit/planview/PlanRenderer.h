@@ -146,10 +146,9 @@ private:
         int traces = 0;                                    // N
     };
     // The points of a line's layer that are filled (by index, ascending) and their world
-    // extent (UTM metres).
+    // extent (easting left to right, northing top to bottom; UTM metres).
     struct SDrawnBounds {
-        bool any = false;
-        double minEasting = 0, maxEasting = 0, minNorthing = 0, maxNorthing = 0;
+        SDRect world;
         std::vector<uint32_t> filled;
         void Add(const CGPSInfo::SPointSource &s, uint32_t index);
     };
