@@ -104,8 +104,7 @@ int CGPSDataSample::AddLine(CGPSInfo *gps, int set, int /*orientation*/, int lin
     if (!gps)
         return -1;
     // Only a line that gets positions stores its points: most lines of a project have none.
-    CGPSInfo::SLineRecord *record = gps->RegisterLine(set, line, traces);
-    record->name = name ? name : "";
+    gps->RegisterNamedLine(set, line, traces, name ? name : "");
     return -1;
 }
 
@@ -206,10 +205,18 @@ void ConvertGpsFixes(CGPSInfo *gps, const std::vector<std::string> &text, int tr
 // Stores a GPS file's fixes into the line: raw fixes into the target source and the trace
 // layer, the trace layer filled between the fixes and copied before the first and after the
 // last.
+// serial names the read while a memo keeps it (0 otherwise): a reload takes back the points the
+// last load built from it.
 void StoreGpsFixes(CGPSInfo *gps, const SGpsFileFixes &read, int set, int line, int traces,
-                   bool traceLayerOnly) {
-    CGPSInfo::SLineRecord *record = gps->FindLine(set, line, traces);
+                   bool traceLayerOnly, uint64_t serial) {
     const int target = traceLayerOnly ? CGPSInfo::SOURCE_TRACE : CGPSInfo::SOURCE_RAW;
+    if (serial != 0 && gps->TakeBackBuilt(set, line, serial, traces, target)) {
+        if (target == CGPSInfo::SOURCE_RAW && !read.fixes.empty())
+            gps->SetHasGPSData(true);
+        gps->SetUpdateState(true);
+        return;
+    }
+    CGPSInfo::SLineRecord *record = gps->FindLine(set, line, traces);
     int lastHandled = 0;
     bool havePrevious = false;
     CGPSInfo::SPointSource previous;
@@ -237,6 +244,8 @@ void StoreGpsFixes(CGPSInfo *gps, const SGpsFileFixes &read, int set, int line, 
                 CopyPosition(point->source[CGPSInfo::SOURCE_TRACE], previous);
                 point->trace = k;
             }
+    if (serial != 0)
+        gps->NoteBuilt(set, line, serial, traces, target);
     gps->SetUpdateState(true);
 }
 
@@ -249,8 +258,11 @@ int CGPSDataSample::LoadGpsFile(CGPSInfo *gps, const char *path, int set, int li
     SGpsZoneChoice after;
     const SGpsFileFixes *read = nullptr;
     SGpsFileFixes fresh;
-    if (gps && memo && !found.empty() && (read = memo->Find(found, traces, before, after)))
+    uint64_t serial = 0;
+    if (gps && memo && !found.empty() && (read = memo->Find(found, traces, before, after))) {
         after.ApplyTo(gps->GetLWCData());
+        serial = read->serial;
+    }
     if (!read) {
         std::vector<std::string> text;
         ORQ::CFileStamp stamp;
@@ -262,7 +274,7 @@ int CGPSDataSample::LoadGpsFile(CGPSInfo *gps, const char *path, int set, int li
         read = &fresh;
         if (memo) {
             const SGpsZoneChoice now = SGpsZoneChoice::Of(gps->GetLWCData());
-            memo->Keep(found, stamp, traces, before, now, fresh);
+            serial = memo->Keep(found, stamp, traces, before, now, fresh);
         }
     }
     for (size_t i = 0; i < read->malformed.size(); ++i) {
@@ -271,7 +283,7 @@ int CGPSDataSample::LoadGpsFile(CGPSInfo *gps, const char *path, int set, int li
                       "(erroneous data ignored):\n";
         errors.AppendFormat("\nMalformed GPS data for Trace %d in %s.", read->malformed[i], path);
     }
-    StoreGpsFixes(gps, *read, set, line, traces, traceLayerOnly);
+    StoreGpsFixes(gps, *read, set, line, traces, traceLayerOnly, serial);
     if (read->count < 2)
         errors.AppendFormat("\nToo few defined GPS points were found in the file %s", path);
     return read->count;

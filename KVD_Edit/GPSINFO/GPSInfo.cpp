@@ -25,6 +25,7 @@ CGPSInfo::~CGPSInfo() {
 }
 
 void CGPSInfo::Clear() {
+    m_builtBefore.clear();
     ++m_pointsVersion;
     m_index.clear();
     m_indexedSets = 0;
@@ -32,6 +33,45 @@ void CGPSInfo::Clear() {
     m_hasGPSData = false;
     m_hasTopoData = false;
     m_displayState = 0;
+}
+
+void CGPSInfo::ClearForReload() {
+    std::unordered_map<uint64_t, SLineRecord> kept;
+    for (SSetRecord &s : m_sets)
+        for (SLineRecord &l : s.lines)
+            if (l.built.read != 0)
+                kept.emplace(l.built.read, std::move(l));
+    Clear();
+    m_builtBefore = std::move(kept);
+}
+
+void CGPSInfo::EndReload() {
+    m_builtBefore.clear();
+}
+
+void CGPSInfo::NoteBuilt(int set, int line, uint64_t read, int traces, int source) {
+    SLineRecord *record = IndexedLine(IndexedSet(set), line);
+    if (record && traces >= 0)
+        record->built = SLineRecord::SBuilt{read, traces, source};
+}
+
+bool CGPSInfo::TakeBackBuilt(int set, int line, uint64_t read, int traces, int source) {
+    const auto kept = m_builtBefore.find(read);
+    if (read == 0 || traces < 0 || kept == m_builtBefore.end() ||
+        kept->second.built.traces != traces || kept->second.built.source != source)
+        return false;
+    SLineRecord *record = LineRecord(set, line);
+    if (!record->points.empty() || !record->sentences.empty() || record->lastGpsTrace != 0)
+        return false;
+    ++m_pointsVersion;
+    SLineRecord &before = kept->second;
+    record->points = std::move(before.points);
+    record->sentences = std::move(before.sentences);
+    record->lastGpsTrace = before.lastGpsTrace;
+    record->pointCount = traces;
+    record->built = before.built;
+    m_builtBefore.erase(kept);
+    return true;
 }
 
 void CGPSInfo::RebuildIndex() {
@@ -121,6 +161,7 @@ CGPSInfo::SLineRecord *CGPSInfo::FindLine(int set, int line, int traces) {
     // The record is handed out to change.
     ++m_pointsVersion;
     SLineRecord *record = LineRecord(set, line);
+    record->built = SLineRecord::SBuilt();
     if (traces >= 0) {
         StorePoints(*record, traces);
         record->pointCount = traces;
@@ -131,9 +172,18 @@ CGPSInfo::SLineRecord *CGPSInfo::FindLine(int set, int line, int traces) {
 CGPSInfo::SLineRecord *CGPSInfo::RegisterLine(int set, int line, int traces) {
     ++m_pointsVersion;
     SLineRecord *record = LineRecord(set, line);
+    record->built = SLineRecord::SBuilt();
     if (traces >= 0)
         record->pointCount = traces;
     return record;
+}
+
+void CGPSInfo::RegisterNamedLine(int set, int line, int traces, const std::string &name) {
+    ++m_pointsVersion;
+    SLineRecord *record = LineRecord(set, line);
+    if (traces >= 0)
+        record->pointCount = traces;
+    record->name = name;
 }
 
 CGPSInfo::SGPSPoint *CGPSInfo::GetPoint(int set, int line, int trace) {
@@ -141,6 +191,7 @@ CGPSInfo::SGPSPoint *CGPSInfo::GetPoint(int set, int line, int trace) {
     SLineRecord *l = IndexedLine(IndexedSet(set), line);
     if (!l || trace < 1 || trace > l->pointCount)
         return nullptr;
+    l->built = SLineRecord::SBuilt();
     StorePoints(*l, l->pointCount);
     return &l->points[size_t(trace) - 1];
 }
@@ -152,6 +203,7 @@ CGPSInfo::SPointSource *CGPSInfo::FindPointByTrace(int set, int line, int trace,
     SLineRecord *l = IndexedLine(IndexedSet(set), line);
     if (!l)
         return nullptr;
+    l->built = SLineRecord::SBuilt();
     if (trace >= 1 && trace <= l->pointCount) {
         StorePoints(*l, l->pointCount);
         // Point i holds trace i + 1 unless the list was changed from outside.
@@ -417,7 +469,8 @@ void CGPSInfo::ReZonePoints(int zone, char letter) {
     bool changed = false;
     const int ellipsoid = GetEllipsoid();
     for (auto &s : m_sets)
-        for (auto &l : s.lines)
+        for (auto &l : s.lines) {
+            l.built = SLineRecord::SBuilt();
             for (auto &p : l.points)
                 for (int src = SOURCE_TRACE; src <= SOURCE_RAW; ++src) {
                     SPointSource &ps = p.source[src];
@@ -444,6 +497,7 @@ void CGPSInfo::ReZonePoints(int zone, char letter) {
                     ps.letter = letter;
                     changed = true;
                 }
+        }
     if (changed) {
         m_update = true;
         ComputeAutoLWCFromGPS();

@@ -94,6 +94,14 @@ public:
         const std::string &Sentence(int trace) const;
         void SetSentence(int trace, std::string text) { sentences[trace] = std::move(text); }
         std::unordered_map<int, std::string> sentences; // by 1-based trace
+        // The read of a GPS file (a CGpsFileMemo serial) the points, sentences and last GPS
+        // trace were built from for so many traces into a source, while nothing else handed
+        // them out since (read 0: not so).
+        struct SBuilt {
+            uint64_t read = 0;
+            int traces = 0;
+            int source = 0;
+        } built;
     };
 
     // Lines live in a deque: a record stays where it is while others are added.
@@ -129,6 +137,19 @@ public:
     // Removes every set, line and point; clears the GPS and topography flags and the display
     // state. The recompute flag and the extents stay.
     void Clear();
+    // As Clear, for a load of the same project that follows: a line whose points were built
+    // from a read of a GPS file (NoteBuilt) and not handed out since is kept aside, so that the
+    // load building a line from the same read takes them back (TakeBackBuilt) rather than
+    // building some hundred bytes per trace again. EndReload lets go of what it did not take.
+    void ClearForReload();
+    void EndReload();
+    // The line's points, sentences and last GPS trace are what storing the fixes of the read
+    // (a serial of the GPS file memo) gave for traces traces into source.
+    void NoteBuilt(int set, int line, uint64_t read, int traces, int source);
+    // Gives the line (registered by this load, nothing stored yet, created when missing) the
+    // points a line cleared for the reload had built from the same read for the same traces and
+    // source, as FindLine with traces and storing those fixes would; false when there are none.
+    bool TakeBackBuilt(int set, int line, uint64_t read, int traces, int source);
 
     // The set record with that index, appended when missing (never null).
     SSetRecord *FindSet(int set);
@@ -142,6 +163,9 @@ public:
     // (FindLine with a count, GetPoint, FindPointByTrace). Registering a project's lines
     // without GPS so costs memory per line, not per trace.
     SLineRecord *RegisterLine(int set, int line, int traces);
+    // As RegisterLine, naming the line (its GPS or data file), the record not handed out: the
+    // points stay what they were built from (NoteBuilt).
+    void RegisterNamedLine(int set, int line, int traces, const std::string &name);
     // The point of 1-based trace number, or null when the line is missing or the trace is not
     // in use. A missing set is created. The line's points in use are stored first.
     SGPSPoint *GetPoint(int set, int line, int trace);
@@ -149,6 +173,8 @@ public:
     // The line's points in use are stored first.
     SPointSource *FindPointByTrace(int set, int line, int trace, int source);
     const std::deque<SSetRecord> &Sets() const { return m_sets; }
+    // For the plan view's own fields of the records and points (cached places, orientation,
+    // step, ranges, plot bounds); points are changed through the hand-outs above.
     std::deque<SSetRecord> &Sets() { return m_sets; }
 
     bool HasGPSData() const { return m_hasGPSData; }
@@ -275,6 +301,8 @@ private:
     uint64_t m_pointsVersion = 0;
 
     std::deque<SSetRecord> m_sets;
+    // Lines ClearForReload kept aside, by the read their points were built from.
+    std::unordered_map<uint64_t, SLineRecord> m_builtBefore;
     std::unordered_map<int, SSetIndex> m_index;
     size_t m_indexedSets = 0;
     SLocalWorldDef *m_lwc = nullptr;

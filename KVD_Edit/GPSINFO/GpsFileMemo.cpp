@@ -2,6 +2,7 @@
 
 #include "KVD_Edit/GPSINFO/LocalWorldDef.h"
 
+#include <atomic>
 #include <utility>
 
 SGpsZoneChoice SGpsZoneChoice::Of(const SLocalWorldDef *def) {
@@ -85,9 +86,12 @@ const SGpsFileFixes *CGpsFileMemo::Find(const std::string &path, int traces,
     return &entry.fixes;
 }
 
-void CGpsFileMemo::Keep(const std::string &path, const ORQ::CFileStamp &stamp, int traces,
-                        const SGpsZoneChoice &before, const SGpsZoneChoice &after,
-                        SGpsFileFixes fixes) {
+uint64_t CGpsFileMemo::Keep(const std::string &path, const ORQ::CFileStamp &stamp, int traces,
+                            const SGpsZoneChoice &before, const SGpsZoneChoice &after,
+                            SGpsFileFixes fixes) {
+    // Serials are unique in the process: points built from one read are never taken for
+    // another's, whichever memo kept it.
+    static std::atomic<uint64_t> serials{0};
     for (auto *map : {&m_kept, &m_previous}) {
         auto old = map->find(path);
         if (old != map->end())
@@ -97,13 +101,15 @@ void CGpsFileMemo::Keep(const std::string &path, const ORQ::CFileStamp &stamp, i
     // bound.
     const size_t bytes = BytesOf(path, fixes);
     if (!stamp.IsKnown() || m_bytes + bytes > m_mostBytes)
-        return;
+        return 0;
     SEntry &entry = m_kept[path];
     entry.stamp = stamp;
     entry.traces = traces;
     entry.before = before;
     entry.after = after;
     entry.fixes = std::move(fixes);
+    entry.fixes.serial = ++serials;
     entry.bytes = bytes;
     m_bytes += bytes;
+    return entry.fixes.serial;
 }

@@ -4,6 +4,7 @@
 #include "orq_utils/FileStamp.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -22,6 +23,9 @@ struct SGpsFileFixes {
     std::vector<SFix> fixes;
     int count = 0;              // fixes with a position, repeats included
     std::vector<int> malformed; // the traces of malformed sentences, in file order
+    // Names this read while a memo keeps it (0: not kept): the GPS data knows points built
+    // from it by it (CGPSInfo::NoteBuilt).
+    uint64_t serial = 0;
 };
 
 // The project's zone choice that converting fixes reads and makes (CGPSInfo::FixZone): the same
@@ -62,8 +66,9 @@ public:
     // after receives the choice the read left. nullptr when none serve.
     const SGpsFileFixes *Find(const std::string &path, int traces, const SGpsZoneChoice &before,
                               SGpsZoneChoice &after);
-    // Keeps the fixes read from the file at path in the state stamp.
-    void Keep(const std::string &path, const ORQ::CFileStamp &stamp, int traces,
+    // Keeps the fixes read from the file at path in the state stamp: their serial, or 0 when
+    // they are not kept.
+    uint64_t Keep(const std::string &path, const ORQ::CFileStamp &stamp, int traces,
               const SGpsZoneChoice &before, const SGpsZoneChoice &after, SGpsFileFixes fixes);
 
 private:

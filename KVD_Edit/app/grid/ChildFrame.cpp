@@ -350,8 +350,10 @@ void CChildFrame::LoadKVD(const std::string &path, bool alreadyOpen, bool report
     CKvdGprDataFiles *files = doc->GetDataFiles();
     if (m_gridView && (alreadyOpen || (files && files->GetKvdXmlFile())))
         m_gridView->DeleteAllItems();
+    // The lines' points built from GPS files the memo below still holds are kept for the load
+    // to take back.
     if (CGPSInfo *gps = doc->GetGPSInfo())
-        gps->Clear();
+        gps->ClearForReload();
     // An open project is where the document's file object says (a Save As moves it); the
     // lines' files are found beside it.
     m_projectPath = path;
@@ -361,8 +363,11 @@ void CChildFrame::LoadKVD(const std::string &path, bool alreadyOpen, bool report
         files->LoadKvdXmlFile(path.c_str());
 
     ORQ::CKvdDataBlockInterface_V110 *dbi = files ? files->GetDataBlockInterface() : nullptr;
-    if (!dbi)
+    if (!dbi) {
+        if (CGPSInfo *gps = doc->GetGPSInfo())
+            gps->EndReload();
         return;
+    }
     // Building the rows of a large project is long work: the "Processing" dialog stays up and
     // alive until they are shown and the fiducials renewed (it steps aside for a message). The
     // list lays out and paints its new rows once the program is idle: the dialog stays until
@@ -386,6 +391,8 @@ void CChildFrame::LoadKVD(const std::string &path, bool alreadyOpen, bool report
     m_gpsFiles.BeginLoad();
     CGridRowBuilder::SResult result = CGridRowBuilder::Build(input, hooks);
     m_gpsFiles.EndLoad();
+    if (CGPSInfo *gps = doc->GetGPSInfo())
+        gps->EndReload();
     m_unit = result.frameUnit;
 
     m_gridView->AddRows(std::move(result.rows));

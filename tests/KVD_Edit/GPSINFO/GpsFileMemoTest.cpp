@@ -39,6 +39,36 @@ struct SLoaded {
     std::string state;
 };
 
+// The line's points (as stored, unstored ones empty), sentences, last GPS trace, the GPS flag
+// and the zone choice; read without handing anything out.
+std::string State(const CGPSInfo &gps, int traces, const SLocalWorldDef &def) {
+    const CGPSInfo::SLineRecord *line = nullptr;
+    for (const CGPSInfo::SSetRecord &set : gps.Sets())
+        for (const CGPSInfo::SLineRecord &l : set.lines)
+            if (set.set == 0 && l.line == 0)
+                line = &l;
+    if (!line)
+        return "no line";
+    std::string state;
+    char buffer[256];
+    for (int t = 1; t <= traces; ++t) {
+        const CGPSInfo::SGPSPoint p =
+            size_t(t) <= line->points.size() ? line->points[size_t(t) - 1] : CGPSInfo::SGPSPoint();
+        for (int s = 0; s < CGPSInfo::SOURCE_COUNT; ++s) {
+            const CGPSInfo::SPointSource &src = p.source[s];
+            std::snprintf(buffer, sizeof buffer, "%d/%d %.17g %.17g %.17g %d %d %c|", t, s,
+                          src.easting, src.northing, src.gpsElevation, src.zone, src.kind,
+                          src.letter ? src.letter : '-');
+            state += buffer;
+        }
+        state += line->Sentence(t);
+    }
+    std::snprintf(buffer, sizeof buffer, "count %d last %d data %d zones %d%c %d%c",
+                  line->pointCount, line->lastGpsTrace, gps.HasGPSData() ? 1 : 0, def.ZoneA,
+                  def.ZoneLetterA, def.Zone, def.ZoneLetter);
+    return state + buffer;
+}
+
 SLoaded Load(const std::string &path, SLocalWorldDef &def, int traces, CGpsFileMemo *memo) {
     CGPSInfo gps;
     gps.SetLWCDefinition(&def);
@@ -48,22 +78,7 @@ SLoaded Load(const std::string &path, SLocalWorldDef &def, int traces, CGpsFileM
     SLoaded out;
     out.fixes = reader.LoadGpsFile(&gps, path.c_str(), 0, 0, traces, errors, false, memo);
     out.errors = errors;
-    char buffer[256];
-    for (int t = 1; t <= traces; ++t) {
-        const CGPSInfo::SGPSPoint *p = gps.GetPoint(0, 0, t);
-        for (int s = 0; s < CGPSInfo::SOURCE_COUNT; ++s) {
-            const CGPSInfo::SPointSource &src = p->source[s];
-            std::snprintf(buffer, sizeof buffer, "%d/%d %.17g %.17g %.17g %d %d %c|", t, s,
-                          src.easting, src.northing, src.gpsElevation, src.zone, src.kind,
-                          src.letter ? src.letter : '-');
-            out.state += buffer;
-        }
-        out.state += gps.FindLine(0, 0, -1)->Sentence(t);
-    }
-    std::snprintf(buffer, sizeof buffer, "last %d data %d zones %d%c %d%c",
-                  gps.FindLine(0, 0, -1)->lastGpsTrace, gps.HasGPSData() ? 1 : 0, def.ZoneA,
-                  def.ZoneLetterA, def.Zone, def.ZoneLetter);
-    out.state += buffer;
+    out.state = State(gps, traces, def);
     return out;
 }
 
@@ -171,4 +186,78 @@ TEST(GpsFileMemo, ServedFixesMakeTheZoneChoiceAndUnaskedFilesGo) {
     memo.EndLoad();
     EXPECT_EQ(read.state, Load(path, freshDef, kTraces, nullptr).state);
     EXPECT_NE(read.state, first.state);
+}
+
+// A reload of the same GPS data takes back the points the load before built from a read the
+// memo still holds, unless anything was handed out to change them since; whatever it does, the
+// line ends as a fresh read of the file as it now is leaves it.
+TEST(GpsFileMemo, AReloadTakesBackOnlyPointsNothingChanged) {
+    struct SRow {
+        const char *name;
+        std::function<void(CGPSInfo &, const std::string &)> change;
+        int traces;
+        bool takenBack;
+    };
+    const SRow rows[] = {
+        {"nothing changed", [](CGPSInfo &, const std::string &) {}, kTraces, true},
+        {"a point handed out",
+         [](CGPSInfo &gps, const std::string &) {
+             gps.GetPoint(0, 0, 3)->source[CGPSInfo::SOURCE_RAW].easting += 5;
+         },
+         kTraces, false},
+        {"a trace's point handed out",
+         [](CGPSInfo &gps, const std::string &) {
+             gps.FindPointByTrace(0, 0, 11, CGPSInfo::SOURCE_RAW)->northing += 5;
+         },
+         kTraces, false},
+        {"the line handed out",
+         [](CGPSInfo &gps, const std::string &) { gps.FindLine(0, 0, -1)->lastGpsTrace = 2; },
+         kTraces, false},
+        {"the line registered and handed out",
+         [](CGPSInfo &gps, const std::string &) {
+             gps.RegisterLine(0, 0, kTraces)->SetSentence(4, "$GPGGA\n");
+         },
+         kTraces, false},
+        {"every point placed in another zone",
+         [](CGPSInfo &gps, const std::string &) { gps.ReZonePoints(16, 'T'); }, kTraces, false},
+        {"the file replaced",
+         [](CGPSInfo &, const std::string &p) { kvdtest::WriteFile(p, Fixes("4330.1080")); },
+         kTraces, false},
+        {"fewer traces", [](CGPSInfo &, const std::string &) {}, 8, false},
+    };
+    for (const SRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        kvdtest::TempDir dir;
+        const std::string path = dir.File("LINE.GPS");
+        kvdtest::WriteFile(path, Fixes("4330.0540"));
+        ASSERT_TRUE(kvdtest::SetModifiedFromNow(path, -3600));
+        SLocalWorldDef def;
+        def.ZoneA = def.Zone = 17;
+        CGPSInfo gps;
+        gps.SetLWCDefinition(&def);
+        CGpsFileMemo memo;
+        // As the grid loads a line: its data file registered, the GPS file read, the GPS file's
+        // own entry registered under the line.
+        const auto reload = [&](int traces) {
+            memo.BeginLoad();
+            gps.ClearForReload();
+            CGPSDataSample reader;
+            reader.AddLine(&gps, 0, 0, 0, 0.05, traces, "line");
+            ORQ::CStr errors;
+            reader.LoadGpsFile(&gps, path.c_str(), 0, 0, traces, errors, false, &memo);
+            reader.AddLine(&gps, 0, 0, 0, 0.05, traces, "line.GPS");
+            memo.EndLoad();
+            gps.EndReload();
+            return gps.Sets().front().lines.front().points.data();
+        };
+        const CGPSInfo::SGPSPoint *first = reload(kTraces);
+        row.change(gps, path);
+        if (!row.takenBack) // the storage of the points may come back
+            first = nullptr;
+        EXPECT_EQ(reload(row.traces) == first, row.takenBack);
+
+        SLocalWorldDef freshDef;
+        freshDef.ZoneA = freshDef.Zone = 17;
+        EXPECT_EQ(State(gps, row.traces, def), Load(path, freshDef, row.traces, nullptr).state);
+    }
 }
