@@ -384,6 +384,12 @@ void CChildFrame::LoadKVD(const std::string &path, bool alreadyOpen, bool report
     input.reportErrors = reportErrors;
     if (!known.empty())
         input.knownHeaders = &known;
+    RowHeaders earlier;
+    if (m_earlierFolder == input.projectFolder)
+        earlier.swap(m_earlierHeaders);
+    m_earlierHeaders.clear();
+    if (!earlier.empty())
+        input.earlierHeaders = &earlier;
     if (INIAccess *ini = Ini())
         input.stepTolerance = ini->ReadIni("SETTINGS", "STEP_TOLERANCE", 0.01);
     CFrameLoadHooks hooks(*this, *doc, m_gpsFiles);
@@ -393,6 +399,9 @@ void CChildFrame::LoadKVD(const std::string &path, bool alreadyOpen, bool report
     m_gpsFiles.EndLoad();
     if (CGPSInfo *gps = doc->GetGPSInfo())
         gps->EndReload();
+    earlier.clear();
+    m_earlierHeaders = std::move(result.headers);
+    m_earlierFolder = input.projectFolder;
     m_unit = result.frameUnit;
 
     m_gridView->AddRows(std::move(result.rows));
@@ -434,7 +443,7 @@ void CChildFrame::LoadKVD(const std::string &path, bool alreadyOpen, bool report
     // The fiducials of a project that asks for them are imported once; the request stays until
     // an import has run.
     if (settings && settings->FiducialsNotImported &&
-        UpdateFidDetails(&result.headers, result.filesWrittenAtRead))
+        UpdateFidDetails(&m_earlierHeaders, result.filesWrittenAtRead))
         settings->FiducialsNotImported = false;
 }
 

@@ -176,7 +176,11 @@ private:
     std::string m_reportedErrors;     // of the last load with error report, while the next one is
                                       // the reload it posted
     CCarriedHeaders m_carriedHeaders; // for the reload the fiducial renewal posted
-    CGpsFileMemo m_gpsFiles;          // the GPS files the last load read, for the next
+    // The headers the last load read, with the project folder it found the lines' files in:
+    // the next load reads again only the lines whose files changed since.
+    RowHeaders m_earlierHeaders;
+    std::string m_earlierFolder;
+    CGpsFileMemo m_gpsFiles; // the GPS files the last load read, for the next
     bool m_layoutStored = false;
     // The layout read from the INI file, and whether the sash still follows it.
     SSplitterLayout m_storedLayout;

@@ -149,9 +149,10 @@ private:
     // file the project attaches or that lies beside the trace file, or positions in the trace
     // headers), and a topography file the project attaches.
     std::string NotLoadedText(const ORQ::STamsel &hd);
-    // The header a load earlier in the operation read for the row, taken as it is; false when
-    // there is none.
+    // The header a load earlier in the operation read for the row, taken as it is, or one an
+    // earlier load read while the line's files are as they were then; false when there is none.
     bool TakeKnownHeader();
+    const SRowHeader *KnownHeader() const;
     // Reads a line's header and measures its trace file again, as one write left them; false
     // (with the reason in the errors when a writer kept the line) when the header does not load.
     bool ReadPairAgain(const std::string &hdPath, const std::string &dt1Path, ORQ::Tamsel &header,
@@ -233,13 +234,34 @@ void CGridRowBuild::MarkUnknown() {
     m_flag = SGridInfo::kUnknown;
 }
 
+// Whether the line's files are still what an earlier load read: a write of a line gives its
+// files their names, and no name in either folder changed since they were listed; the header's
+// file is the state read (another program's write in place), and the trace file holds as many
+// whole traces.
+bool StillAsRead(const SRowHeader &h) {
+    return h.traceCapacity >= 0 && h.listed.Holds() &&
+           h.header->FileState().Compare(h.HeaderPath()) == ORQ::CFileStamp::FILE_UNCHANGED &&
+           CDT1File::TraceCapacity(h.traceFilePath.c_str(), h.Values().m_points) == h.traceCapacity;
+}
+
+const SRowHeader *CGridRowBuild::KnownHeader() const {
+    for (const RowHeaders *headers : {m_input.knownHeaders, m_input.earlierHeaders}) {
+        const auto found =
+            headers ? headers->find(m_row->dataFileName) : RowHeaders::const_iterator();
+        if (!headers || found == headers->end() || !found->second.header ||
+            !found->second.header->GetTamsel())
+            continue;
+        if (headers == m_input.knownHeaders || StillAsRead(found->second))
+            return &found->second;
+    }
+    return nullptr;
+}
+
 bool CGridRowBuild::TakeKnownHeader() {
-    const RowHeaders *known = m_input.knownHeaders;
-    const auto found = known ? known->find(m_row->dataFileName) : RowHeaders::const_iterator();
-    if (!known || found == known->end() || !found->second.header ||
-        !found->second.header->GetTamsel())
+    const SRowHeader *known = KnownHeader();
+    if (!known)
         return false;
-    const SRowHeader &taken = found->second;
+    const SRowHeader &taken = *known;
     m_header = taken.header;
     m_headerLoaded = true;
     m_headerFolder = ORQ::FolderOf(taken.HeaderPath());

@@ -124,6 +124,11 @@ public:
         // Headers a load earlier in the same operation read, with no file written since (null
         // when none): a row found here is built from them, its files neither looked for nor read.
         const RowHeaders *knownHeaders = nullptr;
+        // Headers an earlier load read (null when none): a row found here whose files are
+        // still as that load read them (no name in their folders changed since they were
+        // listed, the header's file is the state read, the trace file holds as many traces) is
+        // built from them, its files not read again.
+        const RowHeaders *earlierHeaders = nullptr;
     };
     struct SResult {
         std::vector<std::unique_ptr<SGridInfo>> rows;

@@ -247,6 +247,71 @@ TEST(GridRowBuilder, HeadersReadEarlierInTheOperationBuildTheSameRowsWithoutTheF
     EXPECT_NE(std::string::npos, lost.errors.find("SAME.dt1")) << lost.errors;
 }
 
+// Headers an earlier load read serve a later one only for a line whose files are as that load
+// read them: the rows are those a load reading every file gives, whatever changed between.
+TEST(GridRowBuilder, HeadersAnEarlierLoadReadServeOnlyLinesWhoseFilesAreAsTheyWere) {
+    struct SRow {
+        const char *name;
+        std::function<void(const std::string &hd, const std::string &dt1)> change;
+        bool served;
+    };
+    const SRow rows[] = {
+        {"nothing changed", [](const std::string &, const std::string &) {}, true},
+        {"the header edited in place",
+         [](const std::string &hd, const std::string &) {
+             ASSERT_TRUE(SetHeaderValue(hd, "NUMBER OF TRACES", "20"));
+         },
+         false},
+        {"the trace file cut in place",
+         [](const std::string &, const std::string &dt1) {
+             ASSERT_EQ(0, ::truncate(dt1.c_str(), 1000));
+         },
+         false},
+        {"the header replaced by the same bytes",
+         [](const std::string &hd, const std::string &) {
+             ASSERT_TRUE(ORQ::ReplaceFileContent(hd, ReadFile(hd)));
+         },
+         false},
+        // A name made in the folder may be a write of the line: nothing in it is taken as read.
+        {"another file made in the folder",
+         [](const std::string &hd, const std::string &) { WriteFile(hd + ".note", "x"); },
+         false},
+    };
+    for (const SRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        GridProjectLayout layout;
+        layout.lines.push_back(Line("A", {{0, 0, 0, "m"}, {10, 0, 1, "m"}}));
+        Loaded l(layout);
+        // Older than the clock's step: a later change must show in the files' and folder's times.
+        ::usleep(50000);
+        auto build = [&l](const RowHeaders *earlier) {
+            CGridRowBuilder::SInput in;
+            in.dbi = l.dbi.get();
+            in.projectFolder = l.dir.Path();
+            in.reportErrors = true;
+            in.earlierHeaders = earlier;
+            RecordingHooks hooks;
+            return CGridRowBuilder::Build(in, hooks);
+        };
+        const CGridRowBuilder::SResult read = build(nullptr);
+        ASSERT_EQ(1u, read.headers.size());
+        row.change(l.dir.File("A.hd"), l.dir.File("A.dt1"));
+
+        const CGridRowBuilder::SResult again = build(&read.headers);
+        const CGridRowBuilder::SResult fresh = build(nullptr);
+        ASSERT_EQ(1u, again.rows.size());
+        ASSERT_EQ(1u, fresh.rows.size());
+        for (int column = 0; column < CGridRowFormatter::COLUMN_COUNT; ++column)
+            EXPECT_EQ(CGridRowFormatter::FormatCell(*fresh.rows[0], column, ORQ::UNIT_M),
+                      CGridRowFormatter::FormatCell(*again.rows[0], column, ORQ::UNIT_M))
+                << "column " << column;
+        EXPECT_EQ(fresh.errors, again.errors);
+        ASSERT_EQ(1u, again.headers.size());
+        EXPECT_EQ(row.served, again.headers.begin()->second.header ==
+                                  read.headers.begin()->second.header);
+    }
+}
+
 // Headers kept for the next reload serve it only while the operation that read them goes on and
 // no file was written since; they are taken once.
 TEST(GridRowBuilder, CarriedHeadersServeOnlyTheNextLoadOfTheSameOperationWithNothingWritten) {
