@@ -211,7 +211,7 @@ void StoreGpsFixes(CGPSInfo *gps, const SGpsFileFixes &read, int set, int line, 
                    bool traceLayerOnly, uint64_t serial) {
     const int target = traceLayerOnly ? CGPSInfo::SOURCE_TRACE : CGPSInfo::SOURCE_RAW;
     if (serial != 0 && gps->TakeBackBuilt(set, line, serial, traces, target)) {
-        if (target == CGPSInfo::SOURCE_RAW && !read.fixes.empty())
+        if (target == CGPSInfo::SOURCE_RAW && read.count > 0)
             gps->SetHasGPSData(true);
         gps->SetUpdateState(true);
         return;
@@ -259,9 +259,15 @@ int CGPSDataSample::LoadGpsFile(CGPSInfo *gps, const char *path, int set, int li
     const SGpsFileFixes *read = nullptr;
     SGpsFileFixes fresh;
     uint64_t serial = 0;
+    const int target = traceLayerOnly ? CGPSInfo::SOURCE_TRACE : CGPSInfo::SOURCE_RAW;
     if (gps && memo && !found.empty() && (read = memo->Find(found, traces, before, after))) {
-        after.ApplyTo(gps->GetLWCData());
-        serial = read->serial;
+        // A read kept without its fixes serves only a line that takes back what it built.
+        if (read->summaryOnly && !gps->CanTakeBackBuilt(set, line, read->serial, traces, target)) {
+            read = nullptr;
+        } else {
+            after.ApplyTo(gps->GetLWCData());
+            serial = read->serial;
+        }
     }
     if (!read) {
         std::vector<std::string> text;

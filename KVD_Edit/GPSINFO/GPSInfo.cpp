@@ -55,14 +55,22 @@ void CGPSInfo::NoteBuilt(int set, int line, uint64_t read, int traces, int sourc
         record->built = SLineRecord::SBuilt{read, traces, source};
 }
 
-bool CGPSInfo::TakeBackBuilt(int set, int line, uint64_t read, int traces, int source) {
+bool CGPSInfo::CanTakeBackBuilt(int set, int line, uint64_t read, int traces, int source) {
     const auto kept = m_builtBefore.find(read);
     if (read == 0 || traces < 0 || kept == m_builtBefore.end() ||
         kept->second.built.traces != traces || kept->second.built.source != source)
         return false;
-    SLineRecord *record = LineRecord(set, line);
-    if (!record->points.empty() || !record->sentences.empty() || record->lastGpsTrace != 0)
+    // Only a line with nothing stored yet (a missing one is made so) is as a fresh build finds it.
+    const SLineRecord *record = IndexedLine(IndexedSet(set), line);
+    return !record ||
+           (record->points.empty() && record->sentences.empty() && record->lastGpsTrace == 0);
+}
+
+bool CGPSInfo::TakeBackBuilt(int set, int line, uint64_t read, int traces, int source) {
+    if (!CanTakeBackBuilt(set, line, read, traces, source))
         return false;
+    const auto kept = m_builtBefore.find(read);
+    SLineRecord *record = LineRecord(set, line);
     ++m_pointsVersion;
     SLineRecord &before = kept->second;
     record->points = std::move(before.points);

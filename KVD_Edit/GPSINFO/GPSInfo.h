@@ -150,6 +150,8 @@ public:
     // points a line cleared for the reload had built from the same read for the same traces and
     // source, as FindLine with traces and storing those fixes would; false when there are none.
     bool TakeBackBuilt(int set, int line, uint64_t read, int traces, int source);
+    // Whether TakeBackBuilt with these would give the line the points.
+    bool CanTakeBackBuilt(int set, int line, uint64_t read, int traces, int source);
 
     // The set record with that index, appended when missing (never null).
     SSetRecord *FindSet(int set);

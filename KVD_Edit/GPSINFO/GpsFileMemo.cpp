@@ -49,7 +49,7 @@ size_t BytesOf(const std::string &path, const SGpsFileFixes &fixes) {
 
 void CGpsFileMemo::Drop(std::unordered_map<std::string, SEntry> &map,
                         std::unordered_map<std::string, SEntry>::iterator it) {
-    m_bytes -= it->second.bytes;
+    (it->second.fixes.summaryOnly ? m_summaryBytes : m_bytes) -= it->second.bytes;
     map.erase(it);
 }
 
@@ -97,11 +97,18 @@ uint64_t CGpsFileMemo::Keep(const std::string &path, const ORQ::CFileStamp &stam
         if (old != map->end())
             Drop(*map, old);
     }
-    // A file whose state could not be taken is read again next time, and so is one past the
-    // bound.
-    const size_t bytes = BytesOf(path, fixes);
-    if (!stamp.IsKnown() || m_bytes + bytes > m_mostBytes)
+    // A file whose state could not be taken is read again next time; past the bound only the
+    // summary of the read is kept, the summaries within a bound of their own.
+    if (!stamp.IsKnown())
         return 0;
+    size_t bytes = BytesOf(path, fixes);
+    if (m_bytes + bytes > m_mostBytes) {
+        std::vector<SGpsFileFixes::SFix>().swap(fixes.fixes);
+        fixes.summaryOnly = true;
+        bytes = BytesOf(path, fixes);
+        if (m_summaryBytes + bytes > m_mostBytes)
+            return 0;
+    }
     SEntry &entry = m_kept[path];
     entry.stamp = stamp;
     entry.traces = traces;
@@ -110,6 +117,6 @@ uint64_t CGpsFileMemo::Keep(const std::string &path, const ORQ::CFileStamp &stam
     entry.fixes = std::move(fixes);
     entry.fixes.serial = ++serials;
     entry.bytes = bytes;
-    m_bytes += bytes;
+    (entry.fixes.summaryOnly ? m_summaryBytes : m_bytes) += bytes;
     return entry.fixes.serial;
 }

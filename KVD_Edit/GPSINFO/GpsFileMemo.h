@@ -26,6 +26,9 @@ struct SGpsFileFixes {
     // Names this read while a memo keeps it (0: not kept): the GPS data knows points built
     // from it by it (CGPSInfo::NoteBuilt).
     uint64_t serial = 0;
+    // The fixes themselves were let go (the memo's bound): count and malformed stand, and the
+    // read serves only a line that takes back the points built from it.
+    bool summaryOnly = false;
 };
 
 // The project's zone choice that converting fixes reads and makes (CGPSInfo::FixZone): the same
@@ -48,9 +51,10 @@ struct SGpsZoneChoice {
 // a reload reads and converts again only the files that changed since (another program's
 // write, a recovery from the traces), or that it reads for another trace count or zone choice.
 // What a load did not ask for is let go when the next load ends, so it holds the files of one
-// load at most, and no more than mostBytes of them: files past that are read at every load
-// (GPS files with a fix at every trace of 10,000 lines would otherwise keep some 700 MB beside
-// what the GPS data holds of them).
+// load at most, and the fixes of no more than mostBytes of them: of files past that only what a
+// read told besides the fixes is kept (GPS files with a fix at every trace of 10,000 lines would
+// otherwise keep some 700 MB beside what the GPS data holds of them), which serves a load that
+// takes back the points the GPS data built from the read, and no other.
 class CGpsFileMemo {
 public:
     static constexpr size_t kMostBytes = size_t(256) << 20;
@@ -69,7 +73,7 @@ public:
     // Keeps the fixes read from the file at path in the state stamp: their serial, or 0 when
     // they are not kept.
     uint64_t Keep(const std::string &path, const ORQ::CFileStamp &stamp, int traces,
-              const SGpsZoneChoice &before, const SGpsZoneChoice &after, SGpsFileFixes fixes);
+                  const SGpsZoneChoice &before, const SGpsZoneChoice &after, SGpsFileFixes fixes);
 
 private:
     struct SEntry {
@@ -84,7 +88,8 @@ private:
               std::unordered_map<std::string, SEntry>::iterator it);
 
     size_t m_mostBytes;
-    size_t m_bytes = 0; // of every entry kept
+    size_t m_bytes = 0;        // of every entry kept with its fixes
+    size_t m_summaryBytes = 0; // of every entry kept without them
     // By the path of the file as found on disk.
     std::unordered_map<std::string, SEntry> m_kept;     // asked for by this load
     std::unordered_map<std::string, SEntry> m_previous; // kept by the last load, not yet asked

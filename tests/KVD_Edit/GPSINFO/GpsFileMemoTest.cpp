@@ -197,6 +197,8 @@ TEST(GpsFileMemo, AReloadTakesBackOnlyPointsNothingChanged) {
         std::function<void(CGPSInfo &, const std::string &)> change;
         int traces;
         bool takenBack;
+        // Past it the memo keeps what a read told besides its fixes.
+        size_t mostBytes = CGpsFileMemo::kMostBytes;
     };
     const SRow rows[] = {
         {"nothing changed", [](CGPSInfo &, const std::string &) {}, kTraces, true},
@@ -224,6 +226,12 @@ TEST(GpsFileMemo, AReloadTakesBackOnlyPointsNothingChanged) {
          [](CGPSInfo &, const std::string &p) { kvdtest::WriteFile(p, Fixes("4330.1080")); },
          kTraces, false},
         {"fewer traces", [](CGPSInfo &, const std::string &) {}, 8, false},
+        {"the fixes past the bound", [](CGPSInfo &, const std::string &) {}, kTraces, true, 300},
+        {"the fixes past the bound, a point handed out",
+         [](CGPSInfo &gps, const std::string &) {
+             gps.GetPoint(0, 0, 3)->source[CGPSInfo::SOURCE_RAW].easting += 5;
+         },
+         kTraces, false, 300},
     };
     for (const SRow &row : rows) {
         SCOPED_TRACE(row.name);
@@ -235,7 +243,7 @@ TEST(GpsFileMemo, AReloadTakesBackOnlyPointsNothingChanged) {
         def.ZoneA = def.Zone = 17;
         CGPSInfo gps;
         gps.SetLWCDefinition(&def);
-        CGpsFileMemo memo;
+        CGpsFileMemo memo(row.mostBytes);
         // As the grid loads a line: its data file registered, the GPS file read, the GPS file's
         // own entry registered under the line.
         const auto reload = [&](int traces) {
