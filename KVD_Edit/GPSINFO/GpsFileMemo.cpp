@@ -33,6 +33,17 @@ bool SGpsZoneChoice::operator==(const SGpsZoneChoice &o) const {
            zoneA == o.zoneA && letterA == o.letterA && zone == o.zone && letter == o.letter;
 }
 
+bool SGpsZoneChoice::ConvertsAs(const SGpsZoneChoice &o) const {
+    if (*this == o)
+        return true;
+    const auto inUse = [](const SGpsZoneChoice &c) {
+        return c.globalKind != 0 ? std::make_pair(c.zone, c.letter)
+                                 : std::make_pair(c.zoneA, c.letterA);
+    };
+    return defined && o.defined && ellipsoid == o.ellipsoid && zoneA != -1 && zone != -1 &&
+           o.zoneA != -1 && o.zone != -1 && inUse(*this) == inUse(o);
+}
+
 namespace {
 
 // About what the fixes take of the memory, their heap blocks included.
@@ -79,10 +90,11 @@ const SGpsFileFixes *CGpsFileMemo::Find(const std::string &path, int traces,
         m_previous.erase(last);
     }
     const SEntry &entry = kept->second;
-    if (entry.traces != traces || !(entry.before == before) ||
+    if (entry.traces != traces || !entry.before.ConvertsAs(before) ||
         entry.stamp.Compare(path) != ORQ::CFileStamp::FILE_UNCHANGED)
         return nullptr;
-    after = entry.after;
+    // Under another choice that converts alike the read leaves the choice as it is.
+    after = entry.before == before ? entry.after : before;
     return &entry.fixes;
 }
 

@@ -45,6 +45,10 @@ struct SGpsZoneChoice {
     static SGpsZoneChoice Of(const SLocalWorldDef *def);
     void ApplyTo(SLocalWorldDef *def) const;
     bool operator==(const SGpsZoneChoice &o) const;
+    // Whether fixes convert under o as under this choice and leave it as it is: the same
+    // choice, or one of the same ellipsoid with both zones chosen and the same zone in use (the
+    // first pair's for latitude and longitude, the second's otherwise).
+    bool ConvertsAs(const SGpsZoneChoice &o) const;
 };
 
 // The fixes of the GPS files the grid's last load read, each with the state of its file then:

@@ -117,6 +117,16 @@ TEST(GpsFileMemo, AReloadGivesTheLineWhatAFreshReadGives) {
          },
          kTraces, false},
         {"fewer traces", true, [](const std::string &, SLocalWorldDef &) {}, 8, false},
+        // Fixes go into the zone in use: the first pair's for latitude and longitude, the
+        // second's otherwise.
+        {"the other pair in use, the same zone", true,
+         [](const std::string &, SLocalWorldDef &def) { def.GlobalKind = 1; }, kTraces, true},
+        {"the other pair in use, another zone", true,
+         [](const std::string &, SLocalWorldDef &def) {
+             def.GlobalKind = 1;
+             def.Zone = 16;
+         },
+         kTraces, false},
         // The messages name the file as the load that reports them asked for it.
         {"asked for in other letters", true, [](const std::string &, SLocalWorldDef &) {}, kTraces,
          true, "line.gps"},
