@@ -23,9 +23,12 @@
 #include <wx/docview.h>
 #include <wx/menu.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
+
+#include <unistd.h>
 
 using namespace kvdtest;
 using namespace kvdtest::gui;
@@ -65,6 +68,17 @@ struct OpenedProject {
         EXPECT_TRUE(
             WaitFor([&] { return grid && grid->GetNumRows() == int(layout.lines.size()); }));
         PumpEvents(200); // a reload posted by the load itself
+    }
+    // The project at existing, of so many rows, opened as it is.
+    OpenedProject(const std::string &existing, int rows) : path(existing) {
+        App();
+        Sink().Clear();
+        doc = dynamic_cast<CKVDVDoc *>(App().GetDocManager()->CreateDocument(path, wxDOC_SILENT));
+        EXPECT_NE(doc, nullptr) << Sink().AllTexts();
+        frame = doc ? dynamic_cast<CChildFrame *>(doc->GetFrame()) : nullptr;
+        grid = frame ? frame->GetGridView() : nullptr;
+        EXPECT_TRUE(WaitFor([&] { return grid && grid->GetNumRows() == rows; }));
+        PumpEvents(200);
     }
     ~OpenedProject() {
         if (doc) {
@@ -108,6 +122,30 @@ struct OpenedProject {
     CChildFrame *frame = nullptr;
     KVDGridView *grid = nullptr;
 };
+
+// What the GPS data hold of the line of a row (its points, sentences, counts), read without
+// handing anything out.
+std::string GpsOfRow(const CGPSInfo &gps, const SGridInfo &row) {
+    for (const CGPSInfo::SSetRecord &set : gps.Sets())
+        for (const CGPSInfo::SLineRecord &l : set.lines) {
+            if (set.set != row.setIndex || l.line != row.lineIndex)
+                continue;
+            std::string out = l.name + " count " + std::to_string(l.pointCount) + " last " +
+                              std::to_string(l.lastGpsTrace) + "\n";
+            char buffer[160];
+            for (const CGPSInfo::SGPSPoint &p : l.points) {
+                for (const CGPSInfo::SPointSource &s : p.source) {
+                    std::snprintf(buffer, sizeof buffer, "%.17g %.17g %.17g %d %d %c|", s.easting,
+                                  s.northing, s.gpsElevation, s.zone, s.kind,
+                                  s.letter ? s.letter : '-');
+                    out += buffer;
+                }
+                out += std::to_string(p.trace) + l.Sentence(p.trace) + "\n";
+            }
+            return out;
+        }
+    return "no GPS line";
+}
 
 // A local-to-world dialog that waits for a point in the plan view.
 class CPickingDialog : public ILocalWorldDialog {
@@ -347,4 +385,64 @@ TEST(GpsCommandsGui, ADamagedRecordOfALineIsReportedOnceAtOpenWithWhatToDo) {
     EXPECT_TRUE(kvdtest::FileExists(p.dir.File(".L2.hd.tmpabcdefgh")));
     EXPECT_FALSE(kvdtest::FileExists(p.dir.File(".L1.hd.tmpabcdefgh")))
         << "the other line is not held back";
+}
+
+// A Delete's reload takes back what the load before read of the lines it keeps (the headers,
+// the GPS points), and leaves the rows and the GPS data as a fresh open of the saved project
+// makes them, the lines after the deleted one numbered anew.
+TEST(GpsCommandsGui, ADeleteLeavesTheRowsAndGpsDataAsAFreshOpenOfTheSavedProject) {
+    TempDir copy;
+    {
+        // Written by the editor before, so that a save replaces it; the GPS files attached.
+        OpenedProject p(
+            {Line("L1", 0, true), Line("L2", 2, true), Line("L3", 4, true)}, ORQ::IDYES,
+            [](const std::string &folder) { AddCreatedByRecord(folder + "/project.kvd"); });
+        ASSERT_NE(p.grid, nullptr);
+        ASSERT_TRUE(WaitFor([&] { return p.grid->GetRowInfo(2)->gpsStatus == GFS_LOADED; }));
+        ASSERT_TRUE(p.doc->Save()) << Sink().AllTexts();
+        std::filesystem::copy(p.dir.Path(), copy.Path(),
+                              std::filesystem::copy_options::recursive |
+                                  std::filesystem::copy_options::overwrite_existing);
+    }
+    // Older than the clock's step: a change after the open must show in the files' times.
+    ::usleep(50000);
+    std::vector<std::string> cells, gpsOfRows;
+    {
+        OpenedProject p(copy.File("project.kvd"), 3);
+        ASSERT_NE(p.grid, nullptr);
+        const CGPSInfo &gps = *p.doc->GetGPSInfo();
+        const auto pointsOf = [&](const std::string &line) {
+            const SGridInfo &row = *p.grid->GetRowInfo(p.RowOf(line));
+            for (const CGPSInfo::SSetRecord &set : gps.Sets())
+                for (const CGPSInfo::SLineRecord &l : set.lines)
+                    if (set.set == row.setIndex && l.line == row.lineIndex)
+                        return l.points.data();
+            return static_cast<const CGPSInfo::SGPSPoint *>(nullptr);
+        };
+        const CGPSInfo::SGPSPoint *l3 = pointsOf("L3");
+        ASSERT_NE(l3, nullptr);
+
+        p.grid->SelectRows({true, false, false});
+        p.Command(KVDCmd::ID_DELETE_LINES);
+        ASSERT_TRUE(WaitFor([&] { return p.grid->GetNumRows() == 2; }));
+        PumpEvents(200);
+        EXPECT_EQ(l3, pointsOf("L3")) << "the reload built L3's points again";
+        for (int i = 0; i < p.grid->GetNumRows(); ++i) {
+            for (int c = 0; c < CGridRowFormatter::COLUMN_COUNT; ++c)
+                cells.push_back(p.grid->QueryItemText(i, c));
+            gpsOfRows.push_back(GpsOfRow(gps, *p.grid->GetRowInfo(i)));
+        }
+        EXPECT_TRUE(gps.HasGPSData());
+        ASSERT_TRUE(p.doc->Save()) << Sink().AllTexts();
+    }
+    OpenedProject fresh(copy.File("project.kvd"), 2);
+    ASSERT_NE(fresh.grid, nullptr);
+    std::vector<std::string> freshCells, freshGps;
+    for (int i = 0; i < fresh.grid->GetNumRows(); ++i) {
+        for (int c = 0; c < CGridRowFormatter::COLUMN_COUNT; ++c)
+            freshCells.push_back(fresh.grid->QueryItemText(i, c));
+        freshGps.push_back(GpsOfRow(*fresh.doc->GetGPSInfo(), *fresh.grid->GetRowInfo(i)));
+    }
+    EXPECT_EQ(cells, freshCells);
+    EXPECT_EQ(gpsOfRows, freshGps);
 }
