@@ -310,11 +310,10 @@ SPoint2D CPlanRenderer::LocalOfTrace(const SLineGeometry &g, int trace) const {
             LinearInterpolate(&t, &first, &last, &g.startY, &g.endY)};
 }
 
-double CPlanRenderer::GridRotationCost(double degrees) const {
+CPlanRenderer::SRotationSums CPlanRenderer::RotationSums() const {
     const CGPSInfo::SMeanPosition m = m_gps->GetMeanPosition();
-    const CTransformMatrix2D turn(-m.easting, -m.northing, degrees * kPi / 180, 1.0, 1.0);
     const ORQ::S2DMeasure o = m_gps->GetOriginMeasure().Convert(ORQ::UNIT_M, -1);
-    double cost = 0;
+    SRotationSums sums;
     for (const CGPSInfo::SSetRecord &set : m_gps->Sets())
         for (const CGPSInfo::SLineRecord &line : set.lines) {
             const SLineGeometry *g = Geometry(line);
@@ -327,22 +326,29 @@ double CPlanRenderer::GridRotationCost(double degrees) const {
                 const CGPSInfo::SPointSource &raw = p.source[CGPSInfo::SOURCE_RAW];
                 if (raw.kind == CGPSInfo::KIND_EMPTY || p.excluded)
                     continue;
-                const SPoint2D l = turn.InverseTransform({raw.easting, raw.northing});
+                const double fx = raw.easting - m.easting, fy = raw.northing - m.northing;
                 const SPoint2D t = LocalOfTrace(*g, p.trace);
-                const double dx = l.x - (t.x - o.x);
-                const double dy = l.y - (t.y - o.y);
-                cost += dx * dx + dy * dy;
+                const double tx = t.x - o.x, ty = t.y - o.y;
+                sums.squares += fx * fx + fy * fy + tx * tx + ty * ty;
+                sums.along += fx * tx + fy * ty;
+                sums.across += fx * ty - fy * tx;
             }
         }
-    return cost;
+    return sums;
 }
 
-double CPlanRenderer::SearchRotation(double low, double high, double step) const {
+double CPlanRenderer::GridRotationCost(const SRotationSums &sums, double degrees) {
+    const double a = degrees * kPi / 180;
+    return sums.squares - 2 * (std::cos(a) * sums.along + std::sin(a) * sums.across);
+}
+
+double CPlanRenderer::SearchRotation(const SRotationSums &sums, double low, double high,
+                                     double step) {
     for (;;) {
         double best = low;
         double bestCost = DBL_MAX;
         for (double a = low; a < high; a += step) {
-            const double cost = GridRotationCost(a);
+            const double cost = GridRotationCost(sums, a);
             if (cost < bestCost) {
                 bestCost = cost;
                 best = a;
@@ -359,7 +365,7 @@ double CPlanRenderer::SearchRotation(double low, double high, double step) const
 double CPlanRenderer::FitGridRotation() const {
     if (m_gps == nullptr)
         return 0;
-    return SearchRotation(0, 360, 15);
+    return SearchRotation(RotationSums(), 0, 360, 15);
 }
 
 double CPlanRenderer::ComputeNorthRotation(const STransformParams *params, int zone, int zoneLetter,
@@ -578,8 +584,7 @@ void CPlanRenderer::ForgetDrawnBounds() {
 }
 
 bool CPlanRenderer::DrawnOutside(CPlanDC *dc, const SDrawnBounds &drawn,
-                                 const SLineGeometry *whiskerLine,
-                                 const SLineDisplayEntry &style) {
+                                 const SLineGeometry *whiskerLine, const SLineDisplayEntry &style) {
     if (drawn.filled.empty())
         return true;
     // The local corners of the world extent, and a whisker's other end on its line.
@@ -714,8 +719,8 @@ void CPlanRenderer::DrawLayer(CPlanDC *dc, int set, int line, int trace, int lay
                     CGPSInfo::SGPSPoint &record = l.points[i];
                     if (trace != -1 && record.trace != trace)
                         continue;
-                    if (drawn != nullptr &&
-                        record.source[source].kind != CGPSInfo::KIND_EMPTY && !record.excluded)
+                    if (drawn != nullptr && record.source[source].kind != CGPSInfo::KIND_EMPTY &&
+                        !record.excluded)
                         drawn->Add(record.source[source], static_cast<uint32_t>(i));
                     drawPoint(record);
                     if (trace != -1)

@@ -165,8 +165,17 @@ private:
     SLocalWorldDef *Definition();
     void FitTwoPoints();
     void FitGridToGps(SLocalWorldDef &def);
-    double GridRotationCost(double degrees) const;
-    double SearchRotation(double low, double high, double step) const;
+    // What the fit's cost is made of. Turning the fixes about their mean by an angle a lays
+    // each fix f at R(a) f, and the cost, the sum of the squared distances to the traces' local
+    // positions t, is squares - 2 (cos a * along + sin a * across), with squares the sum of
+    // |f|^2 + |t|^2, along the sum of f.t and across the sum of f.x t.y - f.y t.x: one walk of
+    // the fixes serves every angle the search tries.
+    struct SRotationSums {
+        double squares = 0, along = 0, across = 0;
+    };
+    SRotationSums RotationSums() const;
+    static double GridRotationCost(const SRotationSums &sums, double degrees);
+    static double SearchRotation(const SRotationSums &sums, double low, double high, double step);
     ORQ::Transform::SPoint2D LocalOfTrace(const SLineGeometry &g, int trace) const;
     SPlanPointInfo BuildPointInfo(const double local[2], std::string *text,
                                   const char *format) const;
