@@ -230,11 +230,12 @@ bool CFileGroupReplacement::CommitHeld(const std::string &recordPath) {
         return Fail(EINTR, "stopped after its renames");
 
     // Step 4: done; the record goes while the name still leads to the one written in step 2.
+    // Its removal is not flushed: the renames are on the disk, so a record a power loss brings
+    // back names only temporaries that are gone, and the next reader removes it.
     struct stat now {};
     if (::lstat(recordPath.c_str(), &now) == 0 && now.st_dev == written.st_dev &&
         now.st_ino == written.st_ino)
         ::unlink(recordPath.c_str());
-    SyncFolderOf(recordPath);
     return true;
 }
 

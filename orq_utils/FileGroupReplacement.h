@@ -28,7 +28,8 @@ class CReplacementLock;
 //  2. an intent record naming each temporary and its target is written and flushed (the
 //     folder's ReplacementRecordPath of the first target);
 //  3. each temporary is renamed over its target, and the folder flushed;
-//  4. the record is removed, and the folder flushed.
+//  4. the record is removed (not flushed: one a power loss brings back names only temporaries
+//     that are gone, and is removed by the next reader).
 // Whoever next reads or writes one of the files calls FinishPendingReplacementOf first: a
 // record it finds is carried out (step 3 for what still waits) and removed. Until the record
 // exists the old files stay; from then on the new ones count.
