@@ -288,6 +288,10 @@ TEST(EditDesktop, AMessageShownAsAFieldLosesTheKeyboardShowsNoTextSelected) {
                          shown.GetGreen(x, y) > 100 && shown.GetGreen(x, y) < 170;
     EXPECT_LT(selection, 20) << "the message shows its text selected";
     ASSERT_TRUE(session.AnswerMessage());
+    // The Escape waits for the keyboard to be back in the dialog (its corner, which the box
+    // does not cover): on a loaded machine the box goes a while after its answer, and an Escape
+    // sent before reaches no window.
+    ASSERT_TRUE(demo.desktop.WaitForKeyboardAt(dialog.GetPosition() + wxPoint(8, 8), 10000));
     session.Key("Escape", 0);
     EXPECT_TRUE(demo.desktop.WaitForNoWindow(kSettings, 10000, true));
     EXPECT_TRUE(session.End());
