@@ -3,6 +3,7 @@
 #include "KVD_Edit/GPSINFO/GPSDataSample.h"
 #include "KVD_Edit/GPSINFO/GPSInfo.h"
 #include "KVD_Edit/GPSINFO/LocalWorldDef.h"
+#include "tests/support/GpsLineText.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -39,34 +40,12 @@ struct SLoaded {
     std::string state;
 };
 
-// The line's points (as stored, unstored ones empty), sentences, last GPS trace, the GPS flag
-// and the zone choice; read without handing anything out.
-std::string State(const CGPSInfo &gps, int traces, const SLocalWorldDef &def) {
-    const CGPSInfo::SLineRecord *line = nullptr;
-    for (const CGPSInfo::SSetRecord &set : gps.Sets())
-        for (const CGPSInfo::SLineRecord &l : set.lines)
-            if (set.set == 0 && l.line == 0)
-                line = &l;
-    if (!line)
-        return "no line";
-    std::string state;
-    char buffer[256];
-    for (int t = 1; t <= traces; ++t) {
-        const CGPSInfo::SGPSPoint p =
-            size_t(t) <= line->points.size() ? line->points[size_t(t) - 1] : CGPSInfo::SGPSPoint();
-        for (int s = 0; s < CGPSInfo::SOURCE_COUNT; ++s) {
-            const CGPSInfo::SPointSource &src = p.source[s];
-            std::snprintf(buffer, sizeof buffer, "%d/%d %.17g %.17g %.17g %d %d %c|", t, s,
-                          src.easting, src.northing, src.gpsElevation, src.zone, src.kind,
-                          src.letter ? src.letter : '-');
-            state += buffer;
-        }
-        state += line->Sentence(t);
-    }
-    std::snprintf(buffer, sizeof buffer, "count %d last %d data %d zones %d%c %d%c",
-                  line->pointCount, line->lastGpsTrace, gps.HasGPSData() ? 1 : 0, def.ZoneA,
-                  def.ZoneLetterA, def.Zone, def.ZoneLetter);
-    return state + buffer;
+// The line's GPS data, the GPS flag and the zone choice.
+std::string State(const CGPSInfo &gps, const SLocalWorldDef &def) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "\ndata %d zones %d%c %d%c", gps.HasGPSData() ? 1 : 0,
+                  def.ZoneA, def.ZoneLetterA, def.Zone, def.ZoneLetter);
+    return kvdtest::GpsLineText(gps, 0, 0) + buffer;
 }
 
 SLoaded Load(const std::string &path, SLocalWorldDef &def, int traces, CGpsFileMemo *memo) {
@@ -78,7 +57,7 @@ SLoaded Load(const std::string &path, SLocalWorldDef &def, int traces, CGpsFileM
     SLoaded out;
     out.fixes = reader.LoadGpsFile(&gps, path.c_str(), 0, 0, traces, errors, false, memo);
     out.errors = errors;
-    out.state = State(gps, traces, def);
+    out.state = State(gps, def);
     return out;
 }
 
@@ -276,6 +255,6 @@ TEST(GpsFileMemo, AReloadTakesBackOnlyPointsNothingChanged) {
 
         SLocalWorldDef freshDef;
         freshDef.ZoneA = freshDef.Zone = 17;
-        EXPECT_EQ(State(gps, row.traces, def), Load(path, freshDef, row.traces, nullptr).state);
+        EXPECT_EQ(State(gps, def), Load(path, freshDef, row.traces, nullptr).state);
     }
 }

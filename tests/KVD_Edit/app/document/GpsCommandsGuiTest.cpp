@@ -14,6 +14,7 @@
 #include "KVD_Edit/app/shell/KVDVApp.h"
 #include "orq_utils/FileGroupReplacement.h"
 #include "tests/KVD_Edit/app/document/DocumentFixtures.h"
+#include "tests/support/GpsLineText.h"
 #include "tests/support/GridProject.h"
 #include "tests/support/KilledSave.h"
 #include "tests/support/gui/GuiHarness.h"
@@ -23,7 +24,6 @@
 #include <wx/docview.h>
 #include <wx/menu.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -60,25 +60,22 @@ struct OpenedProject {
         if (prepare)
             prepare(dir.Path());
         Sink().Answer(answer);
-        doc = dynamic_cast<CKVDVDoc *>(App().GetDocManager()->CreateDocument(path, wxDOC_SILENT));
-        EXPECT_NE(doc, nullptr) << Sink().AllTexts();
-        frame = doc ? dynamic_cast<CChildFrame *>(doc->GetFrame()) : nullptr;
-        EXPECT_NE(frame, nullptr);
-        grid = frame ? frame->GetGridView() : nullptr;
-        EXPECT_TRUE(
-            WaitFor([&] { return grid && grid->GetNumRows() == int(layout.lines.size()); }));
-        PumpEvents(200); // a reload posted by the load itself
+        Open(int(layout.lines.size()));
     }
     // The project at existing, of so many rows, opened as it is.
     OpenedProject(const std::string &existing, int rows) : path(existing) {
         App();
         Sink().Clear();
+        Open(rows);
+    }
+    void Open(int rows) {
         doc = dynamic_cast<CKVDVDoc *>(App().GetDocManager()->CreateDocument(path, wxDOC_SILENT));
         EXPECT_NE(doc, nullptr) << Sink().AllTexts();
         frame = doc ? dynamic_cast<CChildFrame *>(doc->GetFrame()) : nullptr;
+        EXPECT_NE(frame, nullptr);
         grid = frame ? frame->GetGridView() : nullptr;
         EXPECT_TRUE(WaitFor([&] { return grid && grid->GetNumRows() == rows; }));
-        PumpEvents(200);
+        PumpEvents(200); // a reload posted by the load itself
     }
     ~OpenedProject() {
         if (doc) {
@@ -123,28 +120,19 @@ struct OpenedProject {
     KVDGridView *grid = nullptr;
 };
 
-// What the GPS data hold of the line of a row (its points, sentences, counts), read without
-// handing anything out.
-std::string GpsOfRow(const CGPSInfo &gps, const SGridInfo &row) {
-    for (const CGPSInfo::SSetRecord &set : gps.Sets())
-        for (const CGPSInfo::SLineRecord &l : set.lines) {
-            if (set.set != row.setIndex || l.line != row.lineIndex)
-                continue;
-            std::string out = l.name + " count " + std::to_string(l.pointCount) + " last " +
-                              std::to_string(l.lastGpsTrace) + "\n";
-            char buffer[160];
-            for (const CGPSInfo::SGPSPoint &p : l.points) {
-                for (const CGPSInfo::SPointSource &s : p.source) {
-                    std::snprintf(buffer, sizeof buffer, "%.17g %.17g %.17g %d %d %c|", s.easting,
-                                  s.northing, s.gpsElevation, s.zone, s.kind,
-                                  s.letter ? s.letter : '-');
-                    out += buffer;
-                }
-                out += std::to_string(p.trace) + l.Sentence(p.trace) + "\n";
-            }
-            return out;
-        }
-    return "no GPS line";
+// What the grid shows, and the GPS data of each row's line.
+std::vector<std::string> Shown(const OpenedProject &p) {
+    std::vector<std::string> shown;
+    for (int i = 0; i < p.grid->GetNumRows(); ++i) {
+        for (int c = 0; c < CGridRowFormatter::COLUMN_COUNT; ++c)
+            shown.push_back(p.grid->QueryItemText(i, c));
+        const SGridInfo &row = *p.grid->GetRowInfo(i);
+        const CGPSInfo &gps = *p.doc->GetGPSInfo();
+        const CGPSInfo::SLineRecord *line = GpsLineOf(gps, row.setIndex, row.lineIndex);
+        shown.push_back((line ? line->name : "") + " " +
+                        GpsLineText(gps, row.setIndex, row.lineIndex));
+    }
+    return shown;
 }
 
 // A local-to-world dialog that waits for a point in the plan view.
@@ -406,18 +394,15 @@ TEST(GpsCommandsGui, ADeleteLeavesTheRowsAndGpsDataAsAFreshOpenOfTheSavedProject
     }
     // Older than the clock's step: a change after the open must show in the files' times.
     ::usleep(50000);
-    std::vector<std::string> cells, gpsOfRows;
+    std::vector<std::string> shown;
     {
         OpenedProject p(copy.File("project.kvd"), 3);
         ASSERT_NE(p.grid, nullptr);
-        const CGPSInfo &gps = *p.doc->GetGPSInfo();
         const auto pointsOf = [&](const std::string &line) {
             const SGridInfo &row = *p.grid->GetRowInfo(p.RowOf(line));
-            for (const CGPSInfo::SSetRecord &set : gps.Sets())
-                for (const CGPSInfo::SLineRecord &l : set.lines)
-                    if (set.set == row.setIndex && l.line == row.lineIndex)
-                        return l.points.data();
-            return static_cast<const CGPSInfo::SGPSPoint *>(nullptr);
+            const CGPSInfo::SLineRecord *l =
+                GpsLineOf(*p.doc->GetGPSInfo(), row.setIndex, row.lineIndex);
+            return l ? l->points.data() : nullptr;
         };
         const CGPSInfo::SGPSPoint *l3 = pointsOf("L3");
         ASSERT_NE(l3, nullptr);
@@ -427,22 +412,11 @@ TEST(GpsCommandsGui, ADeleteLeavesTheRowsAndGpsDataAsAFreshOpenOfTheSavedProject
         ASSERT_TRUE(WaitFor([&] { return p.grid->GetNumRows() == 2; }));
         PumpEvents(200);
         EXPECT_EQ(l3, pointsOf("L3")) << "the reload built L3's points again";
-        for (int i = 0; i < p.grid->GetNumRows(); ++i) {
-            for (int c = 0; c < CGridRowFormatter::COLUMN_COUNT; ++c)
-                cells.push_back(p.grid->QueryItemText(i, c));
-            gpsOfRows.push_back(GpsOfRow(gps, *p.grid->GetRowInfo(i)));
-        }
-        EXPECT_TRUE(gps.HasGPSData());
+        shown = Shown(p);
+        EXPECT_TRUE(p.doc->GetGPSInfo()->HasGPSData());
         ASSERT_TRUE(p.doc->Save()) << Sink().AllTexts();
     }
     OpenedProject fresh(copy.File("project.kvd"), 2);
     ASSERT_NE(fresh.grid, nullptr);
-    std::vector<std::string> freshCells, freshGps;
-    for (int i = 0; i < fresh.grid->GetNumRows(); ++i) {
-        for (int c = 0; c < CGridRowFormatter::COLUMN_COUNT; ++c)
-            freshCells.push_back(fresh.grid->QueryItemText(i, c));
-        freshGps.push_back(GpsOfRow(*fresh.doc->GetGPSInfo(), *fresh.grid->GetRowInfo(i)));
-    }
-    EXPECT_EQ(cells, freshCells);
-    EXPECT_EQ(gpsOfRows, freshGps);
+    EXPECT_EQ(shown, Shown(fresh));
 }
