@@ -132,8 +132,8 @@ void RemoveStaleLocks(const std::string &folder, const SReplacementFiles &files)
 // What the last reading of a folder found: the targets that had temporaries, and how many
 // names it held. A folder of a large grid holds thousands of line files, and a pass over all
 // its lines writes each of them: reading the whole folder before every write would make that
-// pass cost the square of the lines. The folder is read again only once a hundredth of its
-// names have been written since (at every write in a small folder), so the reading costs a
+// pass cost the square of the lines. The folder is read again only once a tenth of its names
+// have been written since (at every write in a small folder), so the reading costs a small
 // fixed share of each write; a temporary that a write killed elsewhere leaves meanwhile goes
 // with a later write of its target.
 struct SFolderReading {
@@ -152,7 +152,7 @@ bool MayHoldTemporariesOf(const std::string &folder, const std::string &leaf,
     fresh = false;
     std::lock_guard<std::mutex> hold(g_readingsLock);
     auto found = g_readings.find(folder);
-    if (found == g_readings.end() || ++found->second.writesSince > found->second.names / 100) {
+    if (found == g_readings.end() || ++found->second.writesSince > found->second.names / 10) {
         if (!ScanReplacementFiles(folder, files))
             return false;
         fresh = true;

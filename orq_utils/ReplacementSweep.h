@@ -17,7 +17,7 @@ namespace ORQ {
 class CFolderListing;
 
 // Removes the stale temporaries of target. Returns how many went. The folder is read whole
-// again only after a hundredth of its names were written since its last reading, so that
+// again only after a tenth of its names were written since its last reading, so that
 // writing every line of a large folder costs no more per line than a small one.
 ORQ_UTILS_API int RemoveStaleTemporaries(const std::string &target);
 

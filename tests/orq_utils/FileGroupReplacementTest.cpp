@@ -244,7 +244,7 @@ TEST(FileGroupReplacement, FinishedOrForeignRecords) {
 
 // A pass that writes every line of a large folder must not read the whole folder before each
 // write (the pass would cost the square of its lines): the folder is read again only after a
-// hundredth of its names were written, and a leftover found then goes with its target's write.
+// tenth of its names were written, and a leftover found then goes with its target's write.
 TEST(FileGroupReplacement, ALargeFolderIsNotReadBeforeEveryWrite) {
     TempDir dir;
     const int lines = 1000;
@@ -257,12 +257,12 @@ TEST(FileGroupReplacement, ALargeFolderIsNotReadBeforeEveryWrite) {
     ASSERT_TRUE(ORQ::ReplaceFileContent(dir.File("L0.hd"), "next"));
     EXPECT_TRUE(FileExists(leftover)) << "the folder was read whole again at once";
     int writes = 1;
-    while (FileExists(leftover) && writes <= lines / 100 + 1) {
+    while (FileExists(leftover) && writes <= lines / 10 + 1) {
         ASSERT_TRUE(ORQ::ReplaceFileContent(dir.File("L0.hd"), "again"));
         ++writes;
     }
     EXPECT_FALSE(FileExists(leftover)) << "still there after " << writes << " writes";
-    EXPECT_LE(writes, lines / 100 + 1);
+    EXPECT_LE(writes, lines / 10 + 1);
 }
 
 // A record is carried out only when it names its own line's files (the line it is named for,
