@@ -55,30 +55,36 @@ void CGPSInfo::NoteBuilt(int set, int line, uint64_t read, int traces, int sourc
         record->built = SLineRecord::SBuilt{read, traces, source};
 }
 
-bool CGPSInfo::CanTakeBackBuilt(int set, int line, uint64_t read, int traces, int source) {
+CGPSInfo::SLineRecord *CGPSInfo::KeptBuilt(int set, int line, uint64_t read, int traces,
+                                           int source) {
     const auto kept = m_builtBefore.find(read);
     if (read == 0 || traces < 0 || kept == m_builtBefore.end() ||
         kept->second.built.traces != traces || kept->second.built.source != source)
-        return false;
+        return nullptr;
     // Only a line with nothing stored yet (a missing one is made so) is as a fresh build finds it.
     const SLineRecord *record = IndexedLine(IndexedSet(set), line);
-    return !record ||
-           (record->points.empty() && record->sentences.empty() && record->lastGpsTrace == 0);
+    return !record || (record->points.empty() && record->sentences.empty() &&
+                       record->lastGpsTrace == 0)
+               ? &kept->second
+               : nullptr;
+}
+
+bool CGPSInfo::CanTakeBackBuilt(int set, int line, uint64_t read, int traces, int source) {
+    return KeptBuilt(set, line, read, traces, source) != nullptr;
 }
 
 bool CGPSInfo::TakeBackBuilt(int set, int line, uint64_t read, int traces, int source) {
-    if (!CanTakeBackBuilt(set, line, read, traces, source))
+    SLineRecord *kept = KeptBuilt(set, line, read, traces, source);
+    if (!kept)
         return false;
-    const auto kept = m_builtBefore.find(read);
     SLineRecord *record = LineRecord(set, line);
     ++m_pointsVersion;
-    SLineRecord &before = kept->second;
-    record->points = std::move(before.points);
-    record->sentences = std::move(before.sentences);
-    record->lastGpsTrace = before.lastGpsTrace;
+    record->points = std::move(kept->points);
+    record->sentences = std::move(kept->sentences);
+    record->lastGpsTrace = kept->lastGpsTrace;
     record->pointCount = traces;
-    record->built = before.built;
-    m_builtBefore.erase(kept);
+    record->built = kept->built;
+    m_builtBefore.erase(read);
     return true;
 }
 

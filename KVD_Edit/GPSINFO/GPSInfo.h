@@ -280,6 +280,9 @@ private:
     void RebuildIndex();
     void RebuildLineIndex(SSetIndex &set);
     SLineRecord *LineRecord(int set, int line);
+    // The line ClearForReload kept aside that TakeBackBuilt with these gives its points from;
+    // null when there is none.
+    SLineRecord *KeptBuilt(int set, int line, uint64_t read, int traces, int source);
     // Stores points up to traces (each point i holding trace i + 1).
     static void StorePoints(SLineRecord &record, int traces);
 

@@ -258,3 +258,40 @@ TEST(GpsFileMemo, AReloadTakesBackOnlyPointsNothingChanged) {
         EXPECT_EQ(State(gps, def), Load(path, freshDef, row.traces, nullptr).state);
     }
 }
+
+// A line that already holds GPS data when the reload reads its GPS file (another file of the line
+// read first) is built as a fresh read builds it, not given back the points of the load before.
+TEST(GpsFileMemo, ALineHoldingGpsDataAlreadyIsNotGivenTheEarlierPointsBack) {
+    kvdtest::TempDir dir;
+    const std::string path = dir.File("LINE.GPS");
+    kvdtest::WriteFile(path, Fixes("4330.0540"));
+    ASSERT_TRUE(kvdtest::SetModifiedFromNow(path, -3600));
+    SLocalWorldDef def;
+    def.ZoneA = def.Zone = 17;
+    const auto load = [&](CGPSInfo &gps, CGpsFileMemo *memo, bool holding) {
+        if (memo)
+            memo->BeginLoad();
+        gps.ClearForReload();
+        CGPSDataSample reader;
+        reader.AddLine(&gps, 0, 0, 0, 0.05, kTraces, "line");
+        if (holding)
+            gps.FindLine(0, 0, -1)->SetSentence(14, "$GPGGA held\n");
+        ORQ::CStr errors;
+        reader.LoadGpsFile(&gps, path.c_str(), 0, 0, kTraces, errors, false, memo);
+        if (memo)
+            memo->EndLoad();
+        gps.EndReload();
+    };
+    CGPSInfo gps;
+    gps.SetLWCDefinition(&def);
+    CGpsFileMemo memo;
+    load(gps, &memo, false);
+    load(gps, &memo, true);
+
+    SLocalWorldDef freshDef;
+    freshDef.ZoneA = freshDef.Zone = 17;
+    CGPSInfo fresh;
+    fresh.SetLWCDefinition(&freshDef);
+    load(fresh, nullptr, true);
+    EXPECT_EQ(State(gps, def), State(fresh, freshDef));
+}
