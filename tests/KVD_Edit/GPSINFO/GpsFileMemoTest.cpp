@@ -48,11 +48,19 @@ std::string State(const CGPSInfo &gps, const SLocalWorldDef &def) {
     return kvdtest::GpsLineText(gps, 0, 0) + buffer;
 }
 
-SLoaded Load(const std::string &path, SLocalWorldDef &def, int traces, CGpsFileMemo *memo) {
+// As another file of the line read before its GPS file leaves it: holding GPS data already.
+void HoldGpsData(CGPSInfo &gps) {
+    gps.FindLine(0, 0, -1)->SetSentence(14, "$GPGGA held\n");
+}
+
+SLoaded Load(const std::string &path, SLocalWorldDef &def, int traces, CGpsFileMemo *memo,
+             bool holding = false) {
     CGPSInfo gps;
     gps.SetLWCDefinition(&def);
     CGPSDataSample reader;
     reader.AddLine(&gps, 0, 0, 0, 0.05, traces, "line");
+    if (holding)
+        HoldGpsData(gps);
     ORQ::CStr errors;
     SLoaded out;
     out.fixes = reader.LoadGpsFile(&gps, path.c_str(), 0, 0, traces, errors, false, memo);
@@ -188,6 +196,8 @@ TEST(GpsFileMemo, AReloadTakesBackOnlyPointsNothingChanged) {
         bool takenBack;
         // Past it the memo keeps what a read told besides its fixes.
         size_t mostBytes = CGpsFileMemo::kMostBytes;
+        // The line holds GPS data when the reload reads its GPS file.
+        bool holding = false;
     };
     const SRow rows[] = {
         {"nothing changed", [](CGPSInfo &, const std::string &) {}, kTraces, true},
@@ -221,6 +231,8 @@ TEST(GpsFileMemo, AReloadTakesBackOnlyPointsNothingChanged) {
              gps.GetPoint(0, 0, 3)->source[CGPSInfo::SOURCE_RAW].easting += 5;
          },
          kTraces, false, 300},
+        {"the line holding GPS data already", [](CGPSInfo &, const std::string &) {}, kTraces,
+         false, CGpsFileMemo::kMostBytes, true},
     };
     for (const SRow &row : rows) {
         SCOPED_TRACE(row.name);
@@ -235,11 +247,13 @@ TEST(GpsFileMemo, AReloadTakesBackOnlyPointsNothingChanged) {
         CGpsFileMemo memo(row.mostBytes);
         // As the grid loads a line: its data file registered, the GPS file read, the GPS file's
         // own entry registered under the line.
-        const auto reload = [&](int traces) {
+        const auto reload = [&](int traces, bool holding) {
             memo.BeginLoad();
             gps.ClearForReload();
             CGPSDataSample reader;
             reader.AddLine(&gps, 0, 0, 0, 0.05, traces, "line");
+            if (holding)
+                HoldGpsData(gps);
             ORQ::CStr errors;
             reader.LoadGpsFile(&gps, path.c_str(), 0, 0, traces, errors, false, &memo);
             reader.AddLine(&gps, 0, 0, 0, 0.05, traces, "line.GPS");
@@ -247,51 +261,14 @@ TEST(GpsFileMemo, AReloadTakesBackOnlyPointsNothingChanged) {
             gps.EndReload();
             return gps.Sets().front().lines.front().points.data();
         };
-        const CGPSInfo::SGPSPoint *first = reload(kTraces);
+        const CGPSInfo::SGPSPoint *first = reload(kTraces, false);
         row.change(gps, path);
         if (!row.takenBack) // the storage of the points may come back
             first = nullptr;
-        EXPECT_EQ(reload(row.traces) == first, row.takenBack);
+        EXPECT_EQ(reload(row.traces, row.holding) == first, row.takenBack);
 
         SLocalWorldDef freshDef;
         freshDef.ZoneA = freshDef.Zone = 17;
-        EXPECT_EQ(State(gps, def), Load(path, freshDef, row.traces, nullptr).state);
+        EXPECT_EQ(State(gps, def), Load(path, freshDef, row.traces, nullptr, row.holding).state);
     }
-}
-
-// A line that already holds GPS data when the reload reads its GPS file (another file of the line
-// read first) is built as a fresh read builds it, not given back the points of the load before.
-TEST(GpsFileMemo, ALineHoldingGpsDataAlreadyIsNotGivenTheEarlierPointsBack) {
-    kvdtest::TempDir dir;
-    const std::string path = dir.File("LINE.GPS");
-    kvdtest::WriteFile(path, Fixes("4330.0540"));
-    ASSERT_TRUE(kvdtest::SetModifiedFromNow(path, -3600));
-    SLocalWorldDef def;
-    def.ZoneA = def.Zone = 17;
-    const auto load = [&](CGPSInfo &gps, CGpsFileMemo *memo, bool holding) {
-        if (memo)
-            memo->BeginLoad();
-        gps.ClearForReload();
-        CGPSDataSample reader;
-        reader.AddLine(&gps, 0, 0, 0, 0.05, kTraces, "line");
-        if (holding)
-            gps.FindLine(0, 0, -1)->SetSentence(14, "$GPGGA held\n");
-        ORQ::CStr errors;
-        reader.LoadGpsFile(&gps, path.c_str(), 0, 0, kTraces, errors, false, memo);
-        if (memo)
-            memo->EndLoad();
-        gps.EndReload();
-    };
-    CGPSInfo gps;
-    gps.SetLWCDefinition(&def);
-    CGpsFileMemo memo;
-    load(gps, &memo, false);
-    load(gps, &memo, true);
-
-    SLocalWorldDef freshDef;
-    freshDef.ZoneA = freshDef.Zone = 17;
-    CGPSInfo fresh;
-    fresh.SetLWCDefinition(&freshDef);
-    load(fresh, nullptr, true);
-    EXPECT_EQ(State(gps, def), State(fresh, freshDef));
 }
