@@ -1176,10 +1176,12 @@ TEST(ProgramDesktop, TheOpenProjectStaysDrawnBehindTheCreateNewDialog) {
     ASSERT_FALSE(main.IsEmpty());
     // The project as drawn: rows in the grid's first columns and lines at the plan view's right
     // side, the screen the same at five looks in a row (a slow machine draws it a while after
-    // the frame settles, the plan view's labels after its lines).
+    // the frame settles, the plan view's labels after its lines). The plan view stays white while
+    // the open's busy dialog goes, which on a loaded machine lasts over a second: the part looked
+    // at leaves out its scroll bar, whose dark trough alone would pass for lines drawn.
     const int top = main.y + kFirstRowY;
     const wxRect firstColumns(main.x + 5, top, 150, 200);
-    const wxRect planRight(main.GetRight() - 200, top, 190, 400);
+    const wxRect planRight(main.GetRight() - 200, top, 150, 400);
     const auto drawn = [&](const wxImage &picture) {
         return InkIn(picture, firstColumns) > 100 && InkIn(picture, planRight) > 100;
     };
@@ -1207,7 +1209,7 @@ TEST(ProgramDesktop, TheOpenProjectStaysDrawnBehindTheCreateNewDialog) {
     ASSERT_FALSE(dialog.IsEmpty()) << "File > New showed no Create New dialog";
     // The rows below the column headers left of the dialog, and the plan view right of it, as
     // drawn before, once the dialog has come (the test gives up after 20 s). The dialog's frame
-    // is asked again at each look: a loaded machine maps it before its layout has grown it.
+    // is asked again at each look, as the window manager may still place it.
     wxRect rows, map;
     const auto beside = [&](const wxRect &frame) {
         rows = wxRect(main.x + 5, top, frame.x - main.x - 10, 200);
