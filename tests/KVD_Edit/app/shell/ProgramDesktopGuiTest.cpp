@@ -1205,32 +1205,23 @@ TEST(ProgramDesktop, TheOpenProjectStaysDrawnBehindTheCreateNewDialog) {
         << "the main frame has no keyboard";
     const char *kDialog = "Please select new KVD file name and location";
     EXPECT_TRUE(RealKeyOn(desktop.Display(), "ctrl+n"));
-    wxRect dialog = desktop.WaitForWindow(kDialog, 30000, 0, true);
+    const wxRect dialog = desktop.WaitForWindow(kDialog, 30000, 0, true);
     ASSERT_FALSE(dialog.IsEmpty()) << "File > New showed no Create New dialog";
     // The rows below the column headers left of the dialog, and the plan view right of it, as
-    // drawn before, once the dialog has come (the test gives up after 20 s). The dialog's frame
-    // is asked again at each look, as the window manager may still place it.
-    wxRect rows, map;
-    const auto beside = [&](const wxRect &frame) {
-        rows = wxRect(main.x + 5, top, frame.x - main.x - 10, 200);
-        map = wxRect(frame.GetRight() + 5, top, main.GetRight() - frame.GetRight() - 10, 400);
-    };
+    // drawn before, once the dialog has come (the test gives up after 20 s).
+    const wxRect rows(main.x + 5, top, dialog.x - main.x - 10, 200);
+    const wxRect map(dialog.GetRight() + 5, top, main.GetRight() - dialog.GetRight() - 10, 400);
+    ASSERT_GT(rows.width, 20) << "the dialog covers the grid";
+    ASSERT_GT(map.width, 20) << "the dialog covers the plan view";
     const auto asBefore = [&](const wxImage &picture) {
         return InkIn(picture, rows) == InkIn(before, rows) &&
                InkIn(picture, map) == InkIn(before, map);
     };
-    beside(dialog);
     wxImage during = desktop.Grab();
     for (const auto end = until(20); !asBefore(during) && std::chrono::steady_clock::now() < end;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const wxRect now = desktop.WaitForWindow(kDialog, 1000, 0, true);
-        if (!now.IsEmpty())
-            dialog = now;
-        beside(dialog);
         during = desktop.Grab();
     }
-    ASSERT_GT(rows.width, 20) << "the dialog covers the grid";
-    ASSERT_GT(map.width, 20) << "the dialog covers the plan view";
     SaveArtifact(during, "ProgramDesktop_CreateNewOverTheProject");
     EXPECT_GT(InkIn(before, rows), 100) << "no rows drawn before File > New";
     EXPECT_GT(InkIn(before, map), 100) << "no map drawn before File > New";
