@@ -8,6 +8,7 @@
 #include "KVD_Edit/app/grid/GridDocument.h"
 #include "KVD_Edit/app/grid/KVDGridView.h"
 #include "KVD_Edit/app/lines/RowWriteBack.h"
+#include "KVD_Edit/app/shell/BusyIndicator.h"
 #include "KVD_Edit/app/shell/CodeLogger.h"
 #include "KVD_Edit/app/shell/CommandIds.h"
 #include "KVD_Edit/app/shell/INIAccess.h"
@@ -37,6 +38,7 @@ public:
         m_frame.GetGridInfoRow(out, row);
     }
     bool ModifyRow(const SGridInfo &row, int index) override {
+        BusyTick();
         IGridDocument *doc = m_frame.GetGridDocument();
         ORQ::CKVDXmlFile *file = m_frame.GetKvdFilePtr();
         KVDGridView *grid = m_frame.GetGridView();

@@ -2,6 +2,7 @@
 
 #include "KVD_Edit/app/document/KvdGprDataFiles.h"
 #include "KVD_Edit/app/edit/EditText.h"
+#include "KVD_Edit/app/shell/BusyIndicator.h"
 #include "KVD_Edit/app/shell/Helpers.h"
 
 #include "KVD3/KVDXmlFile.h"
@@ -246,6 +247,9 @@ bool CEditSetupLogic::AnyWorkChanges(bool apply, bool force) {
         m_hintShown = true;
         return true;
     }
+    // An apply to many lines is long work (each line written back, the grid and the plan view
+    // built again): the busy dialog stands from the restore point to the reload's end.
+    CBusyLevel busy;
     CKvdGprDataFiles *files = m_host.GetDataFiles();
     ORQ::CKVDXmlFile *file = files ? files->GetKvdXmlFile() : nullptr;
     const bool inRange = m_host.EditStaysInRange();
@@ -282,9 +286,14 @@ bool CEditSetupLogic::AnyWorkChanges(bool apply, bool force) {
 }
 
 bool CEditSetupLogic::Undo() {
+    // The project read back from its restore point, then the reload posted for it: one busy
+    // dialog for both.
+    CBusyLevel busy;
     CKvdGprDataFiles *files = m_host.GetDataFiles();
     if (!files || !m_snapshots.Restore(*files))
         return false;
+    if (CBusyIndicator *indicator = AppBusyIndicator())
+        indicator->HandOver();
     m_host.ReloadAfterUndo();
     if (m_snapshots.GetCount() == 0) {
         m_undoEnabled = false;
@@ -297,6 +306,13 @@ bool CEditSetupLogic::Cancel() {
     m_currentTab = -1;
     if (!m_applied)
         return true;
+    // The project read back as the dialog found it; the frame's reload follows once the dialog
+    // has closed, under the same busy dialog.
+    CBusyLevel busy;
     CKvdGprDataFiles *files = m_host.GetDataFiles();
-    return files && m_snapshots.RestoreBase(*files);
+    if (!files || !m_snapshots.RestoreBase(*files))
+        return false;
+    if (CBusyIndicator *indicator = AppBusyIndicator())
+        indicator->HandOver();
+    return true;
 }

@@ -6,6 +6,8 @@
 #include "KVD_Edit/app/grid/ChildFrame.h"
 #include "KVD_Edit/app/grid/GridRowFormatter.h"
 #include "KVD_Edit/app/grid/KVDGridView.h"
+#include "KVD_Edit/app/shell/BusyDlg.h"
+#include "KVD_Edit/app/shell/BusyIndicator.h"
 #include "KVD_Edit/app/shell/CommandIds.h"
 #include "KVD_Edit/app/shell/Helpers.h"
 #include "KVD_Edit/app/shell/INIAccess.h"
@@ -339,6 +341,77 @@ TEST(EditSetupGui, EscapeAfterAnApplyLeavesTheProjectAsItWas) {
     EXPECT_FALSE(folder.empty());
     EXPECT_NE(stat(folder.c_str(), &st), 0) << "no snapshot folder is left";
     EXPECT_EQ(o.doc->GetDataFiles()->GetFilePathName(), o.path);
+}
+
+// A busy display that notes what the grid showed of one cell when it came and when it went.
+class CCellWatch : public IBusyDisplay {
+public:
+    struct SSeen {
+        std::string atStart, atEnd;
+    };
+    CCellWatch(std::vector<SSeen> &log, std::function<std::string()> cell)
+        : m_log(log), m_cell(std::move(cell)) {
+        m_log.push_back(SSeen{m_cell(), ""});
+        m_index = m_log.size() - 1;
+    }
+    ~CCellWatch() override { m_log[m_index].atEnd = m_cell(); }
+    bool IsCancelled() override { return false; }
+    void Tick() override {}
+
+private:
+    std::vector<SSeen> &m_log;
+    std::function<std::string()> m_cell;
+    size_t m_index = 0;
+};
+
+TEST(EditSetupGui, AnApplyItsUndoAndCancelEachRunUnderOneBusyDisplay) {
+    OpenedProject o;
+    ASSERT_NE(o.grid, nullptr) << Sink().AllTexts();
+    for (int i = 0; i < o.grid->GetNumRows(); ++i)
+        o.grid->SelectRow(i, true);
+    o.grid->OnNMClick(false);
+    PumpEvents(50);
+    std::vector<CCellWatch::SSeen> seen;
+    CBusyIndicator &busy = App().GetBusyIndicator();
+    busy.SetDisplayFactory([&seen, &o] {
+        return std::make_unique<CCellWatch>(seen, [&o] { return o.Cell("X2", 4); });
+    });
+    struct SRestore {
+        ~SRestore() { App().GetBusyIndicator().SetDisplayFactory(&CBusyDlg::CreateDisplay); }
+    } restore;
+    auto settled = [&busy] { return WaitFor([&busy] { return !busy.IsBusy(); }, 10000); };
+    // Each: the cell as the display came and as it went. A display that came after the work
+    // had begun, or went before the grid showed its end, would note other values.
+    CEditDriver driver(std::vector<CEditDriver::Step>{
+        [&](CEditSetup &dialog) { dialog.GetNotebook()->SetSelection(TAB_LENGTH); },
+        [&](CEditSetup &dialog) {
+            TypeAndEnter(dialog.GetField(TAB_LENGTH), "8");
+            ASSERT_TRUE(settled());
+            ASSERT_EQ(1u, seen.size()) << "the apply";
+            EXPECT_EQ("10.000", seen[0].atStart);
+            EXPECT_EQ("8.000", seen[0].atEnd);
+        },
+        [&](CEditSetup &dialog) {
+            Press(&dialog, EditId::UNDO);
+            ASSERT_TRUE(settled());
+            ASSERT_EQ(2u, seen.size()) << "the undo and the reload it posted";
+            EXPECT_EQ("8.000", seen[1].atStart);
+            EXPECT_EQ("10.000", seen[1].atEnd);
+            dialog.GetNotebook()->SetSelection(TAB_LENGTH);
+        },
+        [&](CEditSetup &dialog) {
+            TypeAndEnter(dialog.GetField(TAB_LENGTH), "7");
+            ASSERT_TRUE(settled());
+            ASSERT_EQ(3u, seen.size());
+            PressEscape(&dialog);
+        }});
+    wxCommandEvent f5(wxEVT_MENU, KVDCmd::ToWxId(KVDCmd::ID_EDIT_KVD));
+    App().GetMainFrame()->GetEventHandler()->ProcessEvent(f5);
+    ASSERT_TRUE(WaitFor([&] { return driver.Ran(); }, 30000)) << Sink().AllTexts();
+    ASSERT_TRUE(settled());
+    ASSERT_EQ(4u, seen.size()) << "the cancel and the reload after the dialog";
+    EXPECT_EQ("7.000", seen[3].atStart);
+    EXPECT_EQ("10.000", seen[3].atEnd);
 }
 
 TEST(EditSetupGui, PlacementFromTheIni) {
