@@ -63,3 +63,15 @@ int CGridInput::ColumnAtX(int x, const std::vector<int> &widths) {
     }
     return -1;
 }
+
+int CGridInput::HiddenColumnToOpen(int x, const std::vector<int> &widths) {
+    int left = 0;
+    for (size_t i = 0; i < widths.size(); ++i) {
+        if (widths[i] == 0 && i > 0 && x > left && x <= left + kOpenZone)
+            return static_cast<int>(i);
+        if (x <= left)
+            return -1;
+        left += widths[i];
+    }
+    return -1;
+}

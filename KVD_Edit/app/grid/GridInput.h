@@ -37,4 +37,11 @@ public:
     // The column under x (pixels from the left edge of the first column) for the given widths
     // in display order; -1 past the last column or left of the first.
     static int ColumnAtX(int x, const std::vector<int> &widths);
+
+    // A hidden column (width 0) opens by a drag that starts just right of the border it sits
+    // on, as a person unhides a column of a report list; left of that border the drag resizes
+    // the shown column before it. The hidden column a drag starting at x opens (the first of
+    // those on that border), or -1.
+    static constexpr int kOpenZone = 5;
+    static int HiddenColumnToOpen(int x, const std::vector<int> &widths);
 };

@@ -113,8 +113,10 @@ public:
         // are passed up to the control itself, so keys are bound there only: bound on both, each
         // key would run its command twice.
         for (wxWindow *child : GetChildren()) {
-            if (IsHeader(child))
+            if (IsHeader(child)) {
+                BindHeader(child);
                 continue;
+            }
             child->Bind(wxEVT_LEFT_DOWN, &CListWindow::OnButtonDown, this);
             child->Bind(wxEVT_RIGHT_DOWN, &CListWindow::OnButtonDown, this);
             child->Bind(wxEVT_LEFT_UP, &CListWindow::OnLeftUp, this);
@@ -201,6 +203,66 @@ protected:
     }
 
 private:
+    // The header's own handling resizes the column left of a border only: a hidden column
+    // (the TOPO status and the index columns) sits on the border of the shown column before it
+    // and could never be dragged open. A drag that starts just right of such a border opens it
+    // here; everything else is the header's own.
+    void BindHeader(wxWindow *header) {
+        m_header = header;
+        header->Bind(wxEVT_LEFT_DOWN, &CListWindow::OnHeaderDown, this);
+        header->Bind(wxEVT_MOTION, &CListWindow::OnHeaderMotion, this);
+        header->Bind(wxEVT_LEFT_UP, &CListWindow::OnHeaderUp, this);
+        header->Bind(wxEVT_MOUSE_CAPTURE_LOST,
+                     [this](wxMouseCaptureLostEvent &) { m_opening = -1; });
+    }
+    // The hidden column a drag from a point of the header would open, or -1.
+    int HiddenColumnAt(const wxPoint &pos) const {
+        std::vector<int> widths;
+        for (int c = 0; c < GetColumnCount(); ++c)
+            widths.push_back(GetColumnWidth(c));
+        return CGridInput::HiddenColumnToOpen(CalcUnscrolledPosition(pos).x, widths);
+    }
+    int ColumnLeft(int column) const {
+        int left = 0;
+        for (int c = 0; c < column; ++c)
+            left += GetColumnWidth(c);
+        return left;
+    }
+    void OnHeaderDown(wxMouseEvent &event) {
+        const int column = HiddenColumnAt(event.GetPosition());
+        if (column < 0) {
+            event.Skip();
+            return;
+        }
+        m_opening = column;
+        m_header->CaptureMouse();
+    }
+    void OnHeaderMotion(wxMouseEvent &event) {
+        if (m_opening >= 0) {
+            const int x = CalcUnscrolledPosition(event.GetPosition()).x;
+            SetColumnWidth(m_opening, std::max(0, x - ColumnLeft(m_opening)));
+            return;
+        }
+        // The resize pointer over the place such a drag starts; the header keeps its own
+        // pointer elsewhere (it is put back here on the way out).
+        const bool over = !event.Dragging() && HiddenColumnAt(event.GetPosition()) >= 0;
+        if (over != m_overHidden) {
+            m_overHidden = over;
+            m_header->SetCursor(over ? wxCursor(wxCURSOR_SIZEWE) : wxNullCursor);
+        }
+        if (!over)
+            event.Skip();
+    }
+    void OnHeaderUp(wxMouseEvent &event) {
+        if (m_opening < 0) {
+            event.Skip();
+            return;
+        }
+        m_opening = -1;
+        if (m_header->HasCapture())
+            m_header->ReleaseMouse();
+    }
+
     void SelectionMayHaveChanged() {
         if (m_view)
             m_view->SelectionMayHaveChanged();
@@ -286,6 +348,9 @@ private:
 
     KVDGridView *m_view;
     std::unique_ptr<wxImageList> m_marks;
+    wxWindow *m_header = nullptr;
+    int m_opening = -1; // the hidden column a drag opens, -1 while none does
+    bool m_overHidden = false;
 };
 
 KVDGridView::KVDGridView() = default;

@@ -215,6 +215,51 @@ TEST(GridGui, ColumnTitlesShowWhole) {
     SaveScreenshot(p.frame, "GridGui_ColumnTitles");
 }
 
+// The TOPO column starts hidden on the GPS column's right border: a drag from just right of
+// that border opens it (and shows the topography marks), one from the border itself still
+// widens the GPS column.
+TEST(GridGui, TheHiddenTopoColumnOpensByADragFromItsBorder) {
+    GridProjectLayout layout = XAndYLines();
+    layout.lines[0].ctpBeside = true;
+    OpenProject p(layout);
+    ASSERT_NE(nullptr, p.list);
+    if (!RealInputAvailable())
+        GTEST_SKIP() << "the display takes no input through XTest";
+    wxWindow *header = ListHeader(p.list);
+    ASSERT_NE(nullptr, header);
+    ASSERT_TRUE(FocusWindow(App().GetMainFrame()));
+    const int gps = CGridRowFormatter::COL_GPS, topo = CGridRowFormatter::COL_TOPO;
+    const int gpsWidth = p.list->GetColumnWidth(gps);
+    ASSERT_EQ(0, p.list->GetColumnWidth(topo));
+    int right = 0;
+    for (int c = 0; c <= gps; ++c)
+        right += p.list->GetColumnWidth(c);
+    // The border lies past the pane's width: the list is scrolled to it, as a person scrolls
+    // (the drag may go on past the pane, as the header holds the pointer while it drags).
+    PumpEvents(100);
+    int unit = 1, unused = 0;
+    p.list->GetScrollPixelsPerUnit(&unit, &unused);
+    p.list->Scroll((right - p.list->GetClientSize().x / 2) / std::max(unit, 1), -1);
+    PumpEvents(100);
+    const int border = p.list->CalcScrolledPosition(wxPoint(right, 0)).x;
+    ASSERT_GT(border, 0);
+    ASSERT_LT(border + 5, header->GetClientSize().x);
+    const int y = header->GetClientSize().y / 2;
+    RealDrag(header, wxPoint(border + 2, y), wxPoint(border + 62, y));
+    EXPECT_TRUE(WaitFor([&] { return p.list->GetColumnWidth(topo) > 0; }, 2000));
+    EXPECT_NEAR(60, p.list->GetColumnWidth(topo), 3);
+    EXPECT_EQ(gpsWidth, p.list->GetColumnWidth(gps));
+    EXPECT_EQ(0, p.list->GetColumnWidth(topo + 1)) << "one hidden column at a time";
+    EXPECT_EQ(2, p.grid->GetRowInfo(0)->topoStatus) << "X1's topography file is there to attach";
+    p.list->Scroll(10000, -1);
+    PumpEvents(100);
+    SaveScreenshot(p.frame, "GridGui_TopoColumnOpened");
+    const int shown = p.list->CalcScrolledPosition(wxPoint(right, 0)).x;
+    RealDrag(header, wxPoint(shown - 1, y), wxPoint(shown + 20, y));
+    EXPECT_TRUE(WaitFor([&] { return p.list->GetColumnWidth(gps) > gpsWidth; }, 2000))
+        << "the border itself resizes the GPS column";
+}
+
 // A right click in the rows asks for the editing dialog; one on the column titles does not
 // (nor does a click there count as one on a row).
 TEST(GridGui, ClicksOnTheTitlesAreNoRowClicks) {
