@@ -282,8 +282,15 @@ wxWindow *DialogParent() {
                 modal = dialog;
     if (modal)
         return modal;
-    // The active window is the one with the keyboard focus; a hidden or closing window would
-    // give the box no place to stand.
+    // The active window is the one the window system gave the keyboard. Asked of the window
+    // itself: while the focus moves inside it (a field that loses the keyboard shows a
+    // message), the toolkit knows no focused window, and a box over the main frame would stand
+    // under a modeless dialog, which a click on it raises over its own message.
+    for (wxWindow *window : wxTopLevelWindows)
+        if (auto *top = dynamic_cast<wxTopLevelWindow *>(window))
+            if (top->IsActive() && top->IsShown() && !top->IsBeingDeleted())
+                return top;
+    // A hidden or closing window would give the box no place to stand.
     wxWindow *active = wxGetTopLevelParent(wxGetActiveWindow());
     if (active && active->IsShown() && !active->IsBeingDeleted())
         return active;

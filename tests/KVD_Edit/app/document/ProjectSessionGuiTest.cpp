@@ -26,6 +26,8 @@
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
+#include <wx/sizer.h>
+#include <wx/textctrl.h>
 
 using namespace kvdtest;
 using namespace kvdtest::gui;
@@ -229,4 +231,33 @@ TEST(ProjectSessionGui, MessagesOpenOverTheActiveWindow) {
             inside = DialogParent();
         });
     EXPECT_EQ(&dialog, inside);
+}
+
+// A modeless dialog (the local-to-world one) checks a field as it loses the keyboard: the
+// message it shows then belongs over that dialog. Over the main frame, a click on the dialog
+// raised the dialog over its own message, which then held every window, unseen.
+TEST(ProjectSessionGui, AMessageAsAModelessDialogsFieldLosesTheKeyboardStandsOverIt) {
+    App();
+    if (!RealInputAvailable())
+        GTEST_SKIP() << "the display takes no input through XTest";
+    wxDialog dialog(App().GetMainFrame(), wxID_ANY, "modeless", wxDefaultPosition,
+                    wxSize(300, 150));
+    auto *first = new wxTextCtrl(&dialog, wxID_ANY, "99");
+    auto *second = new wxTextCtrl(&dialog, wxID_ANY, "");
+    auto *sizer = new wxBoxSizer(wxVERTICAL);
+    sizer->Add(first);
+    sizer->Add(second);
+    dialog.SetSizer(sizer);
+    wxWindow *parent = nullptr;
+    first->Bind(wxEVT_KILL_FOCUS, [&parent](wxFocusEvent &event) {
+        event.Skip();
+        parent = DialogParent();
+    });
+    dialog.Show();
+    ASSERT_TRUE(FocusWindow(&dialog));
+    first->SetFocus();
+    ASSERT_TRUE(WaitFor([first] { return wxWindow::FindFocus() == first; }, 2000));
+    ASSERT_TRUE(RealKey("Tab"));
+    ASSERT_TRUE(WaitFor([&parent] { return parent != nullptr; }, 2000));
+    EXPECT_EQ(&dialog, parent);
 }
