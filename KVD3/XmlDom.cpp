@@ -1505,7 +1505,12 @@ short CXmlDom::RemoveCurrentNode() {
         if (!n || n->type == XML_DOCUMENT_NODE || !n->parent)
             return 0;
         xmlNodePtr parent = n->parent;
-        m.detached.reserve(m.detached.size() + 1);
+        // Room first, so that keeping the node cannot fail once it is unlinked. The room grows
+        // by half at a time: grown by one place, every removal copied all the nodes removed
+        // before it, and an edit of every line of a large grid (each line's fiducial comments
+        // replaced) cost more with each edit made in the session.
+        if (m.detached.size() == m.detached.capacity())
+            m.detached.reserve(m.detached.size() + m.detached.size() / 2 + 64);
         xmlUnlinkNode(n);
         m.detached.push_back(n);
         m.current = parent;
