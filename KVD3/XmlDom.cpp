@@ -23,6 +23,7 @@
 #include <cstring>
 #include <new>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 using namespace ORQ::xmltext;
@@ -1088,9 +1089,33 @@ struct CXmlDom::Impl {
     ORQ::CFileStamp stamp;   // the file last loaded or saved
     Progress progress;
     std::unordered_map<void *, std::unique_ptr<NodeHandle>> handles;
-    // Removed subtrees and replaced documents, freed with the wrapper.
+    // The nodes handles refer to (a node may have several), and the nodes whose key was given
+    // out: a removed subtree that holds one of them is kept until the wrapper goes.
+    std::unordered_map<xmlNodePtr, int> handled;
+    mutable std::unordered_set<const void *> keyed;
+    // Removed subtrees that a handle or key may still reach, and replaced documents, freed with
+    // the wrapper.
     std::vector<xmlNodePtr> detached;
     std::vector<xmlDocPtr> retired;
+
+    // Whether a handle or a given key refers to root or a node below it.
+    bool Reachable(xmlNodePtr root) const {
+        if (handled.empty() && keyed.empty())
+            return false;
+        for (xmlNodePtr x = root;;) {
+            if (handled.count(x) || keyed.count(x))
+                return true;
+            if (x->children && x->type != XML_ENTITY_REF_NODE) {
+                x = x->children;
+                continue;
+            }
+            while (x != root && !x->next)
+                x = x->parent;
+            if (x == root)
+                return false;
+            x = x->next;
+        }
+    }
 
     xmlNodePtr DocNode() const { return reinterpret_cast<xmlNodePtr>(doc); }
     xmlNodePtr Root() const { return doc ? xmlDocGetRootElement(doc) : nullptr; }
@@ -1109,6 +1134,7 @@ struct CXmlDom::Impl {
 
     ~Impl() {
         handles.clear();
+        handled.clear();
         for (xmlNodePtr n : detached)
             xmlFreeNode(n);
         detached.clear();
@@ -1209,6 +1235,7 @@ short CXmlDom::LoadFile(const char *pathText) {
         m.current = xmlDocGetRootElement(doc);
         m.loadFailure.clear();
         m.stamp = stamp;
+        m.keyed.clear(); // keys tell nodes apart while their document is loaded
         if (m.handles.empty())
             m.FreeDocument(old);
         else
@@ -1327,7 +1354,18 @@ short CXmlDom::MoveToNextSiblingNode(const char *name) {
 }
 
 const void *CXmlDom::GetCurrentNodeKey() const {
+    // The node is not freed while loaded, even once removed: no later node takes its key.
+    try {
+        if (m_impl->current)
+            m_impl->keyed.insert(m_impl->current);
+    } catch (...) {
+        return nullptr;
+    }
     return m_impl->current;
+}
+
+size_t CXmlDom::GetKeptRemovedCount() const {
+    return m_impl->detached.size();
 }
 
 bool CXmlDom::HasCurrentNode() const {
@@ -1505,10 +1543,17 @@ short CXmlDom::RemoveCurrentNode() {
         if (!n || n->type == XML_DOCUMENT_NODE || !n->parent)
             return 0;
         xmlNodePtr parent = n->parent;
+        // A subtree nothing can reach any more goes at once: kept, an edit of every line of a
+        // large grid (each line's settings and fiducial comments written again) held on to
+        // about 15 KB a line, each edit in the session adding as much again.
+        if (!m.Reachable(n)) {
+            xmlUnlinkNode(n);
+            xmlFreeNode(n);
+            m.current = parent;
+            return 1;
+        }
         // Room first, so that keeping the node cannot fail once it is unlinked. The room grows
-        // by half at a time: grown by one place, every removal copied all the nodes removed
-        // before it, and an edit of every line of a large grid (each line's fiducial comments
-        // replaced) cost more with each edit made in the session.
+        // by half at a time: grown by one place, every removal copied all the nodes kept before.
         if (m.detached.size() == m.detached.capacity())
             m.detached.reserve(m.detached.size() + m.detached.size() / 2 + 64);
         xmlUnlinkNode(n);
@@ -1524,6 +1569,7 @@ void *CXmlDom::GetCurrentNodeHandle() {
     try {
         auto h = std::make_unique<NodeHandle>(NodeHandle{m_impl->current});
         void *key = h.get();
+        ++m_impl->handled[m_impl->current];
         m_impl->handles.emplace(key, std::move(h));
         return key;
     } catch (...) {
@@ -1540,8 +1586,13 @@ short CXmlDom::MoveToHandleNode(void *handle) {
 }
 
 void CXmlDom::ReleaseNodeHandle(void *handle) {
-    if (handle)
-        m_impl->handles.erase(handle);
+    auto it = handle ? m_impl->handles.find(handle) : m_impl->handles.end();
+    if (it == m_impl->handles.end())
+        return;
+    auto count = m_impl->handled.find(it->second->node);
+    if (count != m_impl->handled.end() && --count->second <= 0)
+        m_impl->handled.erase(count);
+    m_impl->handles.erase(it);
 }
 
 size_t CXmlDom::GetHandleCount() const {

@@ -87,11 +87,14 @@ public:
     short MoveToHandleNode(void *handle);
     void ReleaseNodeHandle(void *handle);
     // What tells the current node from every other node of the wrapper's document while it is
-    // loaded (removed nodes included), without taking a handle; null without a current node.
-    // It cannot be moved to.
+    // loaded (removed nodes included), without taking a handle; null without a current node
+    // (or when it cannot be kept apart). It cannot be moved to.
     const void *GetCurrentNodeKey() const;
     // Handles handed out and not yet released.
     size_t GetHandleCount() const;
+    // Removed subtrees kept because a handle or a given key reaches into them; every other
+    // removed subtree is freed as it is removed.
+    size_t GetKeptRemovedCount() const;
 
     // The path given to the last load, and whether the last probe could open the file.
     const std::string &GetPath() const;

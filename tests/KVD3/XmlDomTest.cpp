@@ -258,6 +258,35 @@ TEST(XmlDomHandles, RemovedNodesStayAliveWhileHandlesReferToThem) {
     EXPECT_EQ(0u, d->GetHandleCount());
 }
 
+TEST(XmlDomHandles, ARemovedSubtreeIsKeptOnlyWhileAHandleOrAKeyReachesIt) {
+    kvdtest::TempDir dir;
+    DomPtr d = Load(dir, "<r><a><b/></a><c><e/></c><k/></r>");
+    d->MoveToFirstChildNode("c");
+    EXPECT_EQ(1, XmlDom_RemoveCurrentNode(d.get()));
+    EXPECT_EQ(0u, d->GetKeptRemovedCount()) << "nothing reaches <c>";
+    d->MoveToFirstChildNode("a");
+    d->MoveToFirstChildNode("b");
+    void *hb = XmlDom_GetCurrentNodeHandle(d.get());
+    d->MoveToParentNode(nullptr);
+    EXPECT_EQ(1, XmlDom_RemoveCurrentNode(d.get()));
+    EXPECT_EQ(1u, d->GetKeptRemovedCount()) << "a handle reaches <b> inside <a>";
+    d->MoveToFirstChildNode("k");
+    const void *key = d->GetCurrentNodeKey();
+    EXPECT_EQ(1, XmlDom_RemoveCurrentNode(d.get()));
+    EXPECT_EQ(2u, d->GetKeptRemovedCount()) << "a key was given out for <k>";
+    // Nodes made and removed later take neither key nor place of the kept ones.
+    for (int i = 0; i < 200; ++i) {
+        ASSERT_EQ(1, XmlDom_AppendChildNode(d.get(), "n"));
+        EXPECT_NE(key, d->GetCurrentNodeKey());
+        XmlDom_ReleaseNodeHandle(d.get(), XmlDom_GetCurrentNodeHandle(d.get()));
+        EXPECT_EQ(1, XmlDom_RemoveCurrentNode(d.get()));
+    }
+    EXPECT_EQ(202u, d->GetKeptRemovedCount()) << "every <n> had its key given out";
+    ASSERT_EQ(1, XmlDom_MoveToHandleNode(d.get(), hb));
+    EXPECT_EQ("b", Name(d.get()));
+    XmlDom_ReleaseNodeHandle(d.get(), hb);
+}
+
 TEST(XmlDomSave, ResultCodes) {
     kvdtest::TempDir dir;
     DomPtr fresh(XmlDom_GetHandle());
