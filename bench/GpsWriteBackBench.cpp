@@ -163,11 +163,6 @@ int main(int argc, char **argv) {
     std::printf("\nThe GPS write-back of every line against plain durable writes of the pair (ms, "
                 "medians):\n");
     std::printf("%8s %10s %12s %8s\n", "lines", "plain", "write-back", "ratio");
-    for (int lines : {1000, 10000}) {
-        const double plain = reporter.Get("BM_PlainPairWrites", lines);
-        const double back = reporter.Get("BM_GpsWriteBack", lines);
-        if (plain > 0 && back > 0)
-            std::printf("%8d %10.1f %12.1f %8.2f\n", lines, plain, back, back / plain);
-    }
+    reporter.PrintRatios("BM_GpsWriteBack", "BM_PlainPairWrites");
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 
@@ -26,6 +27,16 @@ public:
     double Get(const std::string &name) const { return Find(Key(name, "")); }
     double Get(const std::string &name, int arg) const {
         return Find(Key(name, std::to_string(arg)));
+    }
+
+    // For each size both ran at: the lines, the baseline's median, the command's and their ratio.
+    void PrintRatios(const std::string &command, const std::string &baseline) const {
+        for (int lines : {1000, 10000}) {
+            const double base = Get(baseline, lines);
+            const double value = Get(command, lines);
+            if (base > 0 && value > 0)
+                std::printf("%8d %10.2f %12.2f %8.2f\n", lines, base, value, value / base);
+        }
     }
 
 private:

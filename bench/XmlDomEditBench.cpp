@@ -121,11 +121,7 @@ int main(int argc, char **argv) {
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
     std::printf("\nThe tenth edit pass against libxml2's own (medians, ms):\n");
-    for (int lines : {1000, 10000}) {
-        const double base = reporter.Get("BM_EditPassLibxml", lines);
-        const double pass = reporter.Get("BM_EditPass", lines);
-        if (base > 0 && pass > 0)
-            std::printf("%8d lines %10.2f %10.2f %8.2f\n", lines, base, pass, pass / base);
-    }
+    std::printf("%8s %10s %12s %8s\n", "lines", "libxml2", "edit pass", "ratio");
+    reporter.PrintRatios("BM_EditPass", "BM_EditPassLibxml");
     return 0;
 }
