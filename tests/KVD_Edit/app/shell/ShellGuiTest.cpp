@@ -270,6 +270,24 @@ TEST(ShellGui, ReturnAfterTheWebButtonsFailureEndsTheHelpErrorDialog) {
     EXPECT_EQ(CHelpErrDlg::WebFailureText(false), Sink().Messages()[0].text);
 }
 
+// As it shows, Return presses OK too: the keyboard starts there, not on the web button above it
+// (which would try to open the web site instead of closing the error).
+TEST(ShellGui, ReturnAsTheHelpErrorDialogShowsEndsIt) {
+    App();
+    Sink().Clear();
+    CHelpErrDlg dialog(App().GetMainFrame());
+    dialog.SetTexts("no reader");
+    const int result = RunModal(
+        dialog, [&dialog] { return dialog.ShowModal(); },
+        [&dialog] {
+            FocusWindow(&dialog);
+            RealKey("Return");
+            WaitFor([&dialog] { return !dialog.IsModal(); });
+        });
+    EXPECT_EQ(wxID_OK, result);
+    EXPECT_TRUE(Sink().Messages().empty()) << "the web button was pressed";
+}
+
 TEST(ShellGui, BusyDialogShowsWhileTheOutermostLevelIsOpen) {
     App();
     CBusyIndicator &busy = App().GetBusyIndicator();
