@@ -245,47 +245,34 @@ TEST(ShellGui, MissingManualShowsTheHelpErrorDialog) {
               error.find("\nHelp File is " + App().GetExeDir() + "MANUAL/KVD_ViewHelp.pdf"));
 }
 
-// After the web button's failure (no desktop opener here), Return presses OK, the dialog's
-// default button, rather than the web button a second time.
-TEST(ShellGui, ReturnAfterTheWebButtonsFailureEndsTheHelpErrorDialog) {
+// Return presses OK, the dialog's default button, as the dialog shows (the keyboard starts there,
+// not on the web button above it) and after the web button's failure (no desktop opener here):
+// never the web button (again).
+TEST(ShellGui, ReturnEndsTheHelpErrorDialog) {
     App();
     kvdtest::TempDir noPrograms;
     kvdtest::ScopedEnv path("PATH", noPrograms.Path());
-    Sink().Clear();
-    CHelpErrDlg dialog(App().GetMainFrame());
-    dialog.SetTexts("no reader");
-    wxButton *web = dynamic_cast<wxButton *>(dialog.FindWindow(1011));
-    ASSERT_NE(nullptr, web);
-    const int result = RunModal(
-        dialog, [&dialog] { return dialog.ShowModal(); },
-        [&dialog, web] {
-            FocusWindow(&dialog);
-            RealClick(web, wxPoint(web->GetSize().x / 2, web->GetSize().y / 2));
-            ASSERT_TRUE(WaitFor([] { return Sink().Messages().size() == 1; }));
-            RealKey("Return");
-            WaitFor([&dialog] { return !dialog.IsModal(); });
-        });
-    EXPECT_EQ(wxID_OK, result);
-    ASSERT_EQ(1u, Sink().Messages().size()) << "the web button was pressed again";
-    EXPECT_EQ(CHelpErrDlg::WebFailureText(false), Sink().Messages()[0].text);
-}
-
-// As it shows, Return presses OK too: the keyboard starts there, not on the web button above it
-// (which would try to open the web site instead of closing the error).
-TEST(ShellGui, ReturnAsTheHelpErrorDialogShowsEndsIt) {
-    App();
-    Sink().Clear();
-    CHelpErrDlg dialog(App().GetMainFrame());
-    dialog.SetTexts("no reader");
-    const int result = RunModal(
-        dialog, [&dialog] { return dialog.ShowModal(); },
-        [&dialog] {
-            FocusWindow(&dialog);
-            RealKey("Return");
-            WaitFor([&dialog] { return !dialog.IsModal(); });
-        });
-    EXPECT_EQ(wxID_OK, result);
-    EXPECT_TRUE(Sink().Messages().empty()) << "the web button was pressed";
+    for (const bool webFirst : {false, true}) {
+        SCOPED_TRACE(webFirst ? "after the web button" : "as it shows");
+        Sink().Clear();
+        CHelpErrDlg dialog(App().GetMainFrame());
+        dialog.SetTexts("no reader");
+        wxButton *web = dynamic_cast<wxButton *>(dialog.FindWindow(1011));
+        ASSERT_NE(nullptr, web);
+        const int result = RunModal(
+            dialog, [&dialog] { return dialog.ShowModal(); },
+            [&dialog, web, webFirst] {
+                FocusWindow(&dialog);
+                if (webFirst) {
+                    RealClick(web, wxPoint(web->GetSize().x / 2, web->GetSize().y / 2));
+                    ASSERT_TRUE(WaitFor([] { return Sink().Messages().size() == 1; }));
+                }
+                RealKey("Return");
+                WaitFor([&dialog] { return !dialog.IsModal(); });
+            });
+        EXPECT_EQ(wxID_OK, result);
+        EXPECT_EQ(webFirst ? 1u : 0u, Sink().Messages().size()) << "the web button was pressed";
+    }
 }
 
 TEST(ShellGui, BusyDialogShowsWhileTheOutermostLevelIsOpen) {
