@@ -66,13 +66,6 @@ CHelpErrDlg::CHelpErrDlg(wxWindow *parent) : wxDialog(parent, wxID_ANY, "Loading
     SetSizerAndFit(top);
     CentreOnParent();
     Bind(wxEVT_BUTTON, &CHelpErrDlg::OnWebButton, this, 1011);
-    // The keyboard starts on OK, the default button: Return closes the error. On the web button
-    // (the first in the dialog, which the toolkit would give it to) Return would try the web
-    // site instead.
-    Bind(wxEVT_INIT_DIALOG, [this](wxInitDialogEvent &event) {
-        event.Skip();
-        m_ok->SetFocus();
-    });
 }
 
 void CHelpErrDlg::SetTexts(const std::string &errorText) {

@@ -245,34 +245,29 @@ TEST(ShellGui, MissingManualShowsTheHelpErrorDialog) {
               error.find("\nHelp File is " + App().GetExeDir() + "MANUAL/KVD_ViewHelp.pdf"));
 }
 
-// Return presses OK, the dialog's default button, as the dialog shows (the keyboard starts there,
-// not on the web button above it) and after the web button's failure (no desktop opener here):
-// never the web button (again).
-TEST(ShellGui, ReturnEndsTheHelpErrorDialog) {
+// After the web button's failure (no desktop opener here), Return presses OK, the dialog's
+// default button, rather than the web button a second time.
+TEST(ShellGui, ReturnAfterTheWebButtonsFailureEndsTheHelpErrorDialog) {
     App();
     kvdtest::TempDir noPrograms;
     kvdtest::ScopedEnv path("PATH", noPrograms.Path());
-    for (const bool webFirst : {false, true}) {
-        SCOPED_TRACE(webFirst ? "after the web button" : "as it shows");
-        Sink().Clear();
-        CHelpErrDlg dialog(App().GetMainFrame());
-        dialog.SetTexts("no reader");
-        wxButton *web = dynamic_cast<wxButton *>(dialog.FindWindow(1011));
-        ASSERT_NE(nullptr, web);
-        const int result = RunModal(
-            dialog, [&dialog] { return dialog.ShowModal(); },
-            [&dialog, web, webFirst] {
-                FocusWindow(&dialog);
-                if (webFirst) {
-                    RealClick(web, wxPoint(web->GetSize().x / 2, web->GetSize().y / 2));
-                    ASSERT_TRUE(WaitFor([] { return Sink().Messages().size() == 1; }));
-                }
-                RealKey("Return");
-                WaitFor([&dialog] { return !dialog.IsModal(); });
-            });
-        EXPECT_EQ(wxID_OK, result);
-        EXPECT_EQ(webFirst ? 1u : 0u, Sink().Messages().size()) << "the web button was pressed";
-    }
+    Sink().Clear();
+    CHelpErrDlg dialog(App().GetMainFrame());
+    dialog.SetTexts("no reader");
+    wxButton *web = dynamic_cast<wxButton *>(dialog.FindWindow(1011));
+    ASSERT_NE(nullptr, web);
+    const int result = RunModal(
+        dialog, [&dialog] { return dialog.ShowModal(); },
+        [&dialog, web] {
+            FocusWindow(&dialog);
+            RealClick(web, wxPoint(web->GetSize().x / 2, web->GetSize().y / 2));
+            ASSERT_TRUE(WaitFor([] { return Sink().Messages().size() == 1; }));
+            RealKey("Return");
+            WaitFor([&dialog] { return !dialog.IsModal(); });
+        });
+    EXPECT_EQ(wxID_OK, result);
+    ASSERT_EQ(1u, Sink().Messages().size()) << "the web button was pressed again";
+    EXPECT_EQ(CHelpErrDlg::WebFailureText(false), Sink().Messages()[0].text);
 }
 
 TEST(ShellGui, BusyDialogShowsWhileTheOutermostLevelIsOpen) {
