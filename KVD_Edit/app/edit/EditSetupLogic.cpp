@@ -292,8 +292,7 @@ bool CEditSetupLogic::Undo() {
     CKvdGprDataFiles *files = m_host.GetDataFiles();
     if (!files || !m_snapshots.Restore(*files))
         return false;
-    if (CBusyIndicator *indicator = AppBusyIndicator())
-        indicator->HandOver();
+    BusyHandOver();
     m_host.ReloadAfterUndo();
     if (m_snapshots.GetCount() == 0) {
         m_undoEnabled = false;
@@ -312,7 +311,6 @@ bool CEditSetupLogic::Cancel() {
     CKvdGprDataFiles *files = m_host.GetDataFiles();
     if (!files || !m_snapshots.RestoreBase(*files))
         return false;
-    if (CBusyIndicator *indicator = AppBusyIndicator())
-        indicator->HandOver();
+    BusyHandOver();
     return true;
 }

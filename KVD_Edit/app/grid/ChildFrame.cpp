@@ -373,8 +373,7 @@ void CChildFrame::LoadKVD(const std::string &path, bool alreadyOpen, bool report
     // list lays out and paints its new rows once the program is idle: the dialog stays until
     // then, and goes only when nothing else follows (a reload this one posts).
     CBusyLevel busy;
-    if (CBusyIndicator *indicator = AppBusyIndicator())
-        indicator->HandOver();
+    BusyHandOver();
 
     CGridRowBuilder::SInput input;
     input.dbi = dbi;

@@ -228,7 +228,6 @@ bool CChildFrame::UpdateFidDetails(RowHeaders *headers, unsigned long filesWritt
     if (headers)
         m_carriedHeaders.Keep(std::move(*headers), filesWrittenAtRead);
     wxQueueEvent(this, new wxCommandEvent(wxEVT_MENU, KVDCmd::ToWxId(KVDCmd::ID_RELOAD_NO_ERRORS)));
-    if (CBusyIndicator *indicator = AppBusyIndicator())
-        indicator->HandOver();
+    BusyHandOver();
     return true;
 }

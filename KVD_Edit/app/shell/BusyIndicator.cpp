@@ -112,6 +112,11 @@ void BusyTick() {
         busy->Tick();
 }
 
+void BusyHandOver() {
+    if (CBusyIndicator *busy = AppBusyIndicator())
+        busy->HandOver();
+}
+
 void BusyWaitForLine(const std::string &line, int leftMs) {
     CBusyIndicator *busy = AppBusyIndicator();
     if (!busy)

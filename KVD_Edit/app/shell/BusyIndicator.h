@@ -116,6 +116,9 @@ bool AppIsBusy();
 // One unit of long work done: a tick of the application's busy indicator, when there is one.
 // Long loops call it once per row, line, file or save.
 void BusyTick();
+// The work of the open levels goes on in work they posted (CBusyIndicator::HandOver), when there
+// is an application.
+void BusyHandOver();
 // A tick of a wait for the line another program writes, which may still last leftMs (-1: the
 // wait is over): the busy display says what it waits for.
 void BusyWaitForLine(const std::string &line, int leftMs);

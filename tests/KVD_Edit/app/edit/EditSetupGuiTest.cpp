@@ -343,27 +343,25 @@ TEST(EditSetupGui, EscapeAfterAnApplyLeavesTheProjectAsItWas) {
     EXPECT_EQ(o.doc->GetDataFiles()->GetFilePathName(), o.path);
 }
 
-// A busy display that notes what the grid showed of one cell when it came and when it went.
+// A busy display that notes the grid's text of one cell as it comes and as it goes.
 class CCellWatch : public IBusyDisplay {
 public:
-    struct SSeen {
-        std::string atStart, atEnd;
-    };
-    CCellWatch(std::vector<SSeen> &log, std::function<std::string()> cell)
-        : m_log(log), m_cell(std::move(cell)) {
-        m_log.push_back(SSeen{m_cell(), ""});
-        m_index = m_log.size() - 1;
+    CCellWatch(std::vector<std::string> &log, std::function<std::string()> cell)
+        : m_log(log), m_cell(std::move(cell)), m_index(log.size()) {
+        log.push_back(m_cell() + " > ");
     }
-    ~CCellWatch() override { m_log[m_index].atEnd = m_cell(); }
+    ~CCellWatch() override { m_log[m_index] += m_cell(); }
     bool IsCancelled() override { return false; }
     void Tick() override {}
 
 private:
-    std::vector<SSeen> &m_log;
+    std::vector<std::string> &m_log;
     std::function<std::string()> m_cell;
-    size_t m_index = 0;
+    size_t m_index;
 };
 
+// One busy display each for an apply, its Undo (with the reload it posts) and the Cancel (with
+// the reload after the dialog): it comes before the grid changes and goes once it shows the end.
 TEST(EditSetupGui, AnApplyItsUndoAndCancelEachRunUnderOneBusyDisplay) {
     OpenedProject o;
     ASSERT_NE(o.grid, nullptr) << Sink().AllTexts();
@@ -371,7 +369,7 @@ TEST(EditSetupGui, AnApplyItsUndoAndCancelEachRunUnderOneBusyDisplay) {
         o.grid->SelectRow(i, true);
     o.grid->OnNMClick(false);
     PumpEvents(50);
-    std::vector<CCellWatch::SSeen> seen;
+    std::vector<std::string> seen;
     CBusyIndicator &busy = App().GetBusyIndicator();
     busy.SetDisplayFactory([&seen, &o] {
         return std::make_unique<CCellWatch>(seen, [&o] { return o.Cell("X2", 4); });
@@ -379,39 +377,28 @@ TEST(EditSetupGui, AnApplyItsUndoAndCancelEachRunUnderOneBusyDisplay) {
     struct SRestore {
         ~SRestore() { App().GetBusyIndicator().SetDisplayFactory(&CBusyDlg::CreateDisplay); }
     } restore;
-    auto settled = [&busy] { return WaitFor([&busy] { return !busy.IsBusy(); }, 10000); };
-    // Each: the cell as the display came and as it went. A display that came after the work
-    // had begun, or went before the grid showed its end, would note other values.
+    auto settle = [&busy] { EXPECT_TRUE(WaitFor([&busy] { return !busy.IsBusy(); }, 10000)); };
     CEditDriver driver(std::vector<CEditDriver::Step>{
         [&](CEditSetup &dialog) { dialog.GetNotebook()->SetSelection(TAB_LENGTH); },
         [&](CEditSetup &dialog) {
             TypeAndEnter(dialog.GetField(TAB_LENGTH), "8");
-            ASSERT_TRUE(settled());
-            ASSERT_EQ(1u, seen.size()) << "the apply";
-            EXPECT_EQ("10.000", seen[0].atStart);
-            EXPECT_EQ("8.000", seen[0].atEnd);
-        },
-        [&](CEditSetup &dialog) {
+            settle();
             Press(&dialog, EditId::UNDO);
-            ASSERT_TRUE(settled());
-            ASSERT_EQ(2u, seen.size()) << "the undo and the reload it posted";
-            EXPECT_EQ("8.000", seen[1].atStart);
-            EXPECT_EQ("10.000", seen[1].atEnd);
+            settle();
             dialog.GetNotebook()->SetSelection(TAB_LENGTH);
         },
         [&](CEditSetup &dialog) {
             TypeAndEnter(dialog.GetField(TAB_LENGTH), "7");
-            ASSERT_TRUE(settled());
-            ASSERT_EQ(3u, seen.size());
+            settle();
             PressEscape(&dialog);
         }});
     wxCommandEvent f5(wxEVT_MENU, KVDCmd::ToWxId(KVDCmd::ID_EDIT_KVD));
     App().GetMainFrame()->GetEventHandler()->ProcessEvent(f5);
     ASSERT_TRUE(WaitFor([&] { return driver.Ran(); }, 30000)) << Sink().AllTexts();
-    ASSERT_TRUE(settled());
-    ASSERT_EQ(4u, seen.size()) << "the cancel and the reload after the dialog";
-    EXPECT_EQ("7.000", seen[3].atStart);
-    EXPECT_EQ("10.000", seen[3].atEnd);
+    settle();
+    const std::vector<std::string> expected = {"10.000 > 8.000", "8.000 > 10.000", "10.000 > 7.000",
+                                               "7.000 > 10.000"};
+    EXPECT_EQ(expected, seen);
 }
 
 TEST(EditSetupGui, PlacementFromTheIni) {

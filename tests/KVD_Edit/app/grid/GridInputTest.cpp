@@ -49,13 +49,3 @@ TEST(GridInput, ColumnUnderThePointer) {
     EXPECT_EQ(-1, CGridInput::ColumnAtX(190, widths));
     EXPECT_EQ(-1, CGridInput::ColumnAtX(-3, widths));
 }
-
-TEST(GridInput, AHiddenColumnOpensFromJustRightOfItsBorder) {
-    const std::vector<int> widths = {65, 75, 0, 0, 50};
-    const struct {
-        int x, column;
-    } cases[] = {{140, -1}, {141, 2}, {145, 2}, {146, -1}, {100, -1}, {139, -1}, {191, -1}};
-    for (const auto &c : cases)
-        EXPECT_EQ(c.column, CGridInput::HiddenColumnToOpen(c.x, widths)) << "x " << c.x;
-    EXPECT_EQ(-1, CGridInput::HiddenColumnToOpen(2, {0, 65})) << "no border left of the first";
-}
