@@ -26,7 +26,6 @@
 #include <wx/dialog.h>
 #include <wx/filedlg.h>
 #include <wx/modalhook.h>
-#include <wx/sizer.h>
 #include <wx/textctrl.h>
 
 using namespace kvdtest;
@@ -243,11 +242,7 @@ TEST(ProjectSessionGui, AMessageAsAModelessDialogsFieldLosesTheKeyboardStandsOve
     wxDialog dialog(App().GetMainFrame(), wxID_ANY, "modeless", wxDefaultPosition,
                     wxSize(300, 150));
     auto *first = new wxTextCtrl(&dialog, wxID_ANY, "99");
-    auto *second = new wxTextCtrl(&dialog, wxID_ANY, "");
-    auto *sizer = new wxBoxSizer(wxVERTICAL);
-    sizer->Add(first);
-    sizer->Add(second);
-    dialog.SetSizer(sizer);
+    new wxTextCtrl(&dialog, wxID_ANY, "", wxPoint(0, 40)); // where Tab goes
     wxWindow *parent = nullptr;
     first->Bind(wxEVT_KILL_FOCUS, [&parent](wxFocusEvent &event) {
         event.Skip();

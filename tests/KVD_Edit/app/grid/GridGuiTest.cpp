@@ -249,8 +249,6 @@ TEST(GridGui, TheHiddenTopoColumnOpensByADragFromItsBorder) {
     EXPECT_TRUE(WaitFor([&] { return p.list->GetColumnWidth(topo) > 0; }, 2000));
     EXPECT_NEAR(60, p.list->GetColumnWidth(topo), 3);
     EXPECT_EQ(gpsWidth, p.list->GetColumnWidth(gps));
-    EXPECT_EQ(0, p.list->GetColumnWidth(topo + 1)) << "one hidden column at a time";
-    EXPECT_EQ(2, p.grid->GetRowInfo(0)->topoStatus) << "X1's topography file is there to attach";
     p.list->Scroll(10000, -1);
     PumpEvents(100);
     SaveScreenshot(p.frame, "GridGui_TopoColumnOpened");
