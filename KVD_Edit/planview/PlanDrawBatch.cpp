@@ -75,8 +75,29 @@ void CPlanDrawBatch::Stroke(const std::vector<SDPoint> &points, const SPlanPen &
     m_strokeCount += n;
     if (passedOver)
         return;
+    if (m_gather && n == 2 && pen.style == PS_SOLID && Extends(points[0], points[1]))
+        return;
     m_strokePoints.insert(m_strokePoints.end(), points.begin(), points.end());
     m_strokeEnds.push_back(m_strokePoints.size());
+}
+
+bool CPlanDrawBatch::Extends(const SDPoint &from, const SDPoint &to) {
+    const size_t end = m_strokePoints.size();
+    const size_t start = m_strokeEnds.size() > 1 ? m_strokeEnds[m_strokeEnds.size() - 2] : 0;
+    if (m_strokeEnds.empty() || end - start != 2)
+        return false;
+    const SDPoint &a = m_strokePoints[end - 2];
+    SDPoint &b = m_strokePoints[end - 1];
+    if (b.x != from.x || b.y != from.y)
+        return false;
+    // Along one axis, on the same side of the shared point: the two butt-ended bands meet edge
+    // to edge and their union is the one band.
+    const bool alongX = a.y == b.y && to.y == b.y && (b.x - a.x) * (to.x - b.x) > 0;
+    const bool alongY = a.x == b.x && to.x == b.x && (b.y - a.y) * (to.y - b.y) > 0;
+    if (!alongX && !alongY)
+        return false;
+    b = to;
+    return true;
 }
 
 void CPlanDrawBatch::JoinFills(EPlanFill kind, COLORREF colour) {

@@ -37,7 +37,9 @@ public:
 //   fills' colour, where it makes no difference which lies on top; otherwise what waits is
 //   drawn first.
 // - a shape exactly like one already waiting in the same path is left out (the path covers it
-//   once either way), and so is a stroke of no length (the pens' flat ends draw nothing of it).
+//   once either way), and so is a stroke of no length (the pens' flat ends draw nothing of it);
+//   a solid segment that goes on straight from the last one along an axis lengthens it (a GPS
+//   track of a fix a pixel is a stroke for a whole line, not one for every fix).
 //
 // In a repaint of part of a drawing the shapes passed over count as if drawn, so that the paths
 // are cut where a whole drawing cuts them. Outside a group (PlanDC's BeginGroup) a path of
@@ -82,6 +84,10 @@ private:
     // a key holds are never taken for one another.
     static bool Seen(std::unordered_set<SShapeKey, SShapeHash> &seen, int kind, const SDPoint *p,
                      size_t count);
+    // Lengthens the last run waiting to end at to, when it is a solid run of two points that
+    // ends at from and goes on along the same axis the same way: the path then covers what
+    // the two runs cover, with one segment to stroke instead of two.
+    bool Extends(const SDPoint &from, const SDPoint &to);
     // Readies the fills for one of kind and colour: other fills waiting are drawn first.
     void JoinFills(EPlanFill kind, COLORREF colour);
     void AddFill(const SDPoint *points, size_t count, bool reversed);

@@ -45,7 +45,9 @@ public:
     // Forgets every entry; tells no view.
     void DeleteFocusArray() {
         m_entries.clear();
-        m_keys.clear();
+        m_selected.clear();
+        m_beyond.clear();
+        m_lineCount = 0;
     }
     // Adds a line. Its address goes through the query interface's address rules first (set -1
     // means "counted from the first set"; a count past the end of a set runs on into the
@@ -59,7 +61,7 @@ public:
 
     const std::vector<CRowSelect> &GetEntries() const { return m_entries; }
     // The number of different lines selected (a line added twice counts once).
-    size_t GetLineCount() const { return m_keys.size(); }
+    size_t GetLineCount() const { return m_lineCount + m_beyond.size(); }
     const SPenDesc &GetFocusPen() const { return m_pen; }
     int GetFocusPenStyle() const { return m_pen.style; }
     uint32_t GetFocusPenColour() const { return m_pen.colour; }
@@ -67,17 +69,26 @@ public:
     void SetFocusPen(uint32_t colour, const int *style, const int *width);
 
 private:
-    // Resolves an address as the query interface does; false when it is to be ignored.
-    bool CheckAddress(int &set, int &line) const;
+    // Resolves an address as the query interface does; false when it is to be ignored. found:
+    // whether it names a line of the project (a count past the end of a set is kept as given).
+    bool CheckAddress(int &set, int &line, bool *found = nullptr) const;
     static uint64_t Key(int set, int line) {
         return (static_cast<uint64_t>(static_cast<uint32_t>(set)) << 32) |
                static_cast<uint32_t>(line);
     }
+    // Marks or clears a line of the project.
+    void Mark(int set, int line, bool selected);
+    bool Marked(int set, int line) const;
 
     SPenDesc m_pen;
     std::vector<CRowSelect> m_entries;
-    // The (set, line) of every entry: IsSelected finds a line without walking the entries.
-    std::unordered_set<uint64_t> m_keys;
+    // A place for every line up to the last one selected, by set: IsSelected finds a line
+    // without walking the entries, and a look-up of the thousands of lines of a drawing reads
+    // a few compact arrays instead of a node of a hash table each.
+    std::vector<std::vector<bool>> m_selected;
+    size_t m_lineCount = 0; // lines marked
+    // Addresses kept as given, past the end of a set: no line of the project.
+    std::unordered_set<uint64_t> m_beyond;
     IFocusListOwner *m_owner = nullptr;
     CKvdGprDataFiles *m_holder = nullptr;
 };

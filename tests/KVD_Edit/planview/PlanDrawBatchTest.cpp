@@ -101,8 +101,13 @@ TEST(PlanDrawBatch, GathersWhatLeavesThePictureAsItIs) {
         std::vector<SStep> steps;
         const char *calls;
     } rows[] = {
-        {"a chain of 21 fixes in one colour: its strokes, then its markers",
-         Chain(21, kTeal, kTeal), "S20 F21"},
+        {"a chain of 21 fixes in one colour along an axis: one stroke, then its markers",
+         Chain(21, kTeal, kTeal), "S1 F21"},
+        {"a chain that turns", {Line(0, 0, 5, 0), Line(5, 0, 5, 5), Line(5, 5, 0, 5)}, "S3"},
+        {"a chain that goes back", {Line(0, 0, 5, 0), Line(5, 0, 2, 0)}, "S2"},
+        {"a dashed chain: its dashes start again at each segment",
+         {Line(0, 0, 5, 0, kTeal, PS_DOT), Line(5, 0, 9, 0, kTeal, PS_DOT)},
+         "S2"},
         {"markers of another colour than the line: each stroke goes under the marker after it",
          Chain(3, kTeal, kRed), "S1 F1 S1 F2"},
         {"the same marker again, and a fix in the same place: left out",
