@@ -573,6 +573,14 @@ std::vector<bool> KVDGridView::SelectedRows() const {
     std::vector<bool> selected(m_rows.size(), false);
     if (!m_list)
         return selected;
+    // Every row (Ctrl+A) or none: known from the count, without a look at each row.
+    const long count = m_list->GetSelectedItemCount();
+    if (count == 0)
+        return selected;
+    if (count == m_list->GetItemCount() && count == static_cast<long>(selected.size())) {
+        selected.assign(selected.size(), true);
+        return selected;
+    }
     for (long i = m_list->GetNextItem(-1, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED); i >= 0;
          i = m_list->GetNextItem(i, wxLIST_NEXT_ALL, wxLIST_STATE_SELECTED))
         if (i < static_cast<long>(selected.size()))
