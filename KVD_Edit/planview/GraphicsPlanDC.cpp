@@ -248,6 +248,17 @@ bool CGraphicsPlanDC::StampShapes(EPlanFill kind, const std::vector<SDPoint> &po
         m_stampScaleX = m.xx;
         m_stampScaleY = m.yy;
     }
+    // Rectangles on whole pixels (the fiducial marks) cover each pixel wholly or not at all, as
+    // a mask of them would; the backend fills them as boxes, quicker than it lays any mask.
+    if (kind == FILL_RECT) {
+        bool whole = true;
+        for (size_t i = 0; i < points.size() && whole; ++i) {
+            const double x = m.xx * points[i].x + m.x0, y = m.yy * points[i].y + m.y0;
+            whole = x == std::floor(x) && y == std::floor(y);
+        }
+        if (whole)
+            return false;
+    }
     constexpr size_t kMostPoints = (CCoverageMask::kKeyValues - 2) / 2;
     SDRect all;
     size_t start = 0;
