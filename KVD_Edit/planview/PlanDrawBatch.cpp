@@ -1,5 +1,6 @@
 #include "KVD_Edit/planview/PlanDrawBatch.h"
 
+#include <algorithm>
 #include <cstring>
 
 bool CPlanDrawBatch::SShapeKey::operator==(const SShapeKey &o) const {
@@ -23,8 +24,47 @@ size_t CPlanDrawBatch::SShapeHash::operator()(const SShapeKey &k) const {
     return static_cast<size_t>(h);
 }
 
-bool CPlanDrawBatch::Seen(std::unordered_set<SShapeKey, SShapeHash> &seen, int kind,
-                          const SDPoint *p, size_t count) {
+bool CPlanDrawBatch::CShapeSet::Insert(const SShapeKey &key) {
+    if (2 * (m_count + 1) > m_slots.size())
+        Grow();
+    const size_t mask = m_slots.size() - 1;
+    for (size_t i = SShapeHash()(key) & mask;; i = (i + 1) & mask) {
+        if (m_used[i] != m_generation) {
+            m_used[i] = m_generation;
+            m_slots[i] = key;
+            ++m_count;
+            return true;
+        }
+        if (m_slots[i] == key)
+            return false;
+    }
+}
+
+void CPlanDrawBatch::CShapeSet::Clear() {
+    m_count = 0;
+    if (++m_generation == 0) { // after 2^32 clears, every slot's generation is out of date
+        std::fill(m_used.begin(), m_used.end(), 0);
+        m_generation = 1;
+    }
+}
+
+void CPlanDrawBatch::CShapeSet::Grow() {
+    std::vector<SShapeKey> slots;
+    std::vector<uint32_t> used;
+    slots.swap(m_slots);
+    used.swap(m_used);
+    const size_t size = std::max<size_t>(64, 2 * slots.size());
+    m_slots.resize(size);
+    m_used.assign(size, 0);
+    const uint32_t generation = m_generation;
+    m_generation = 1;
+    m_count = 0;
+    for (size_t i = 0; i < slots.size(); ++i)
+        if (used[i] == generation)
+            Insert(slots[i]);
+}
+
+bool CPlanDrawBatch::Seen(CShapeSet &seen, int kind, const SDPoint *p, size_t count) {
     SShapeKey key;
     if (count > sizeof key.v / sizeof key.v[0] / 2)
         return false;
@@ -34,7 +74,7 @@ bool CPlanDrawBatch::Seen(std::unordered_set<SShapeKey, SShapeHash> &seen, int k
         key.v[2 * i] = p[i].x;
         key.v[2 * i + 1] = p[i].y;
     }
-    return !seen.insert(key).second;
+    return !seen.Insert(key);
 }
 
 void CPlanDrawBatch::SetGathering(bool gather) {
@@ -162,7 +202,7 @@ void CPlanDrawBatch::FlushStrokes() {
         m_target.StrokeRuns(m_strokePoints, m_strokeEnds, m_pen, m_width);
     m_strokePoints.clear();
     m_strokeEnds.clear();
-    m_strokeShapes.clear();
+    m_strokeShapes.Clear();
     m_strokeCount = 0;
 }
 
@@ -173,7 +213,7 @@ void CPlanDrawBatch::FlushFills() {
         m_target.FillShapes(m_fillKind, m_fillPoints, m_fillEnds, m_fillColour);
     m_fillPoints.clear();
     m_fillEnds.clear();
-    m_fillShapes.clear();
+    m_fillShapes.Clear();
     m_fillCount = 0;
 }
 

@@ -4,7 +4,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <unordered_set>
 #include <vector>
 
 // The shapes a fill draws.
@@ -80,10 +79,25 @@ private:
     struct SShapeHash {
         size_t operator()(const SShapeKey &k) const;
     };
+    // The shapes waiting in one path, in a table that open addressing fills and a new
+    // generation empties: the thousands of shapes of a drawing are noted without a node
+    // allocated and freed for each.
+    class CShapeSet {
+    public:
+        // false when an equal key is in the set already.
+        bool Insert(const SShapeKey &key);
+        void Clear();
+
+    private:
+        void Grow();
+        std::vector<SShapeKey> m_slots;
+        std::vector<uint32_t> m_used; // the generation that filled each slot
+        uint32_t m_generation = 1;
+        size_t m_count = 0;
+    };
     // Whether the shape is already waiting; notes it when it is not. Shapes of more points than
     // a key holds are never taken for one another.
-    static bool Seen(std::unordered_set<SShapeKey, SShapeHash> &seen, int kind, const SDPoint *p,
-                     size_t count);
+    static bool Seen(CShapeSet &seen, int kind, const SDPoint *p, size_t count);
     // Lengthens the last run waiting to end at to, when it is a solid run of two points that
     // ends at from and goes on along the same axis the same way: the path then covers what
     // the two runs cover, with one segment to stroke instead of two.
@@ -102,12 +116,12 @@ private:
     SPlanPen m_pen;
     double m_width = 0;
     size_t m_strokeCount = 0; // points of the strokes waiting, those passed over included
-    std::unordered_set<SShapeKey, SShapeHash> m_strokeShapes;
+    CShapeSet m_strokeShapes;
 
     std::vector<SDPoint> m_fillPoints;
     std::vector<size_t> m_fillEnds;
     EPlanFill m_fillKind = FILL_RECT;
     COLORREF m_fillColour = 0;
     size_t m_fillCount = 0; // fills waiting, those passed over included
-    std::unordered_set<SShapeKey, SShapeHash> m_fillShapes;
+    CShapeSet m_fillShapes;
 };
