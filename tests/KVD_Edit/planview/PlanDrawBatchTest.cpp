@@ -160,3 +160,17 @@ TEST(PlanDrawBatch, PassedOverShapesCountAsDrawn) {
         EXPECT_EQ(perPath, target.calls[1].parts);
     }
 }
+
+// A path leaves out a shape drawn again in it, however many shapes it holds; once drawn, it
+// forgets them: the next path draws them again.
+TEST(PlanDrawBatch, ShapesSeenInAPathAreForgottenOnceItIsDrawn) {
+    CRecordingTarget target;
+    CPlanDrawBatch batch(target);
+    std::vector<SStep> steps;
+    for (int again = 0; again < 2; ++again)
+        for (int i = 0; i < 300; ++i)
+            steps.push_back(Marker(i % 20 * 10.0, i / 20 * 10.0));
+    Draw(batch, steps);
+    Draw(batch, steps);
+    EXPECT_EQ("F300 F300", target.Text());
+}

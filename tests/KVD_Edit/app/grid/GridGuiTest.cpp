@@ -246,7 +246,8 @@ TEST(GridGui, TheHiddenTopoColumnOpensByADragFromItsBorder) {
     ASSERT_LT(border + 5, header->GetClientSize().x);
     const int y = header->GetClientSize().y / 2;
     RealDrag(header, wxPoint(border + 2, y), wxPoint(border + 62, y));
-    EXPECT_TRUE(WaitFor([&] { return p.list->GetColumnWidth(topo) > 0; }, 2000));
+    // The column opens with the drag's first motions: the width is read once the drag is over.
+    WaitFor([&] { return std::abs(p.list->GetColumnWidth(topo) - 60) <= 3; }, 3000);
     EXPECT_NEAR(60, p.list->GetColumnWidth(topo), 3);
     EXPECT_EQ(gpsWidth, p.list->GetColumnWidth(gps));
     p.list->Scroll(10000, -1);
