@@ -1,9 +1,9 @@
 // The write-back of a GPS attach to every line of a grid (CGPSDataSample::WriteToLineFiles:
 // each line's header and trace file read, their positions merged in, both replaced as one
-// group), for grids of 1,000 and 10,000 lines, against the least a durable write-back of the
-// same files must do: both files read with plain read() calls and each written beside itself,
-// flushed, renamed over itself and its folder flushed. Repetitions of the two interleaved; the
-// medians compared.
+// group, the groups committed together as the attach commits them), for grids of 1,000 and
+// 10,000 lines, against the least a durable write-back of the same files must do: both files read
+// with plain read() calls and each written beside itself, flushed, renamed over itself and its
+// folder flushed. Repetitions of the two interleaved; the medians compared.
 
 #include "KVD_Edit/GPSINFO/GPSDataSample.h"
 #include "KVD_Edit/GPSINFO/GPSInfo.h"
@@ -109,6 +109,8 @@ void BM_GpsWriteBack(benchmark::State &state) {
         return;
     }
     for (auto _ : state) {
+        // As the attach of every line writes them: committed together.
+        CLineWritesTogether together;
         for (int i = 0; i < grid.lines; ++i) {
             const ORQ::CStr error = CGPSDataSample().WriteToLineFiles(
                 &grid.gps, grid.hd[i].c_str(), grid.dt1[i].c_str(), true, 0, i, false, false);
@@ -116,6 +118,10 @@ void BM_GpsWriteBack(benchmark::State &state) {
                 state.SkipWithError(error.c_str());
                 return;
             }
+        }
+        if (const std::string errors = together.Finish(); !errors.empty()) {
+            state.SkipWithError(errors.c_str());
+            return;
         }
     }
     state.SetItemsProcessed(state.iterations() * grid.lines);

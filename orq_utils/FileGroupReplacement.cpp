@@ -104,16 +104,6 @@ bool CFileGroupReplacement::Fail(int error, const std::string &why) {
     return false;
 }
 
-bool CFileGroupReplacement::Stopped(EStep step) {
-    if (const StepHook hook = g_stepHook)
-        hook(step);
-    if (g_stopAfter != step)
-        return false;
-    for (auto &m : m_members)
-        m->Abandon();
-    return true;
-}
-
 bool CFileGroupReplacement::CheckMembers(const std::string &recordPath) {
     const std::string folder = FolderOf(recordPath);
     SReplacementRecord record;
@@ -150,11 +140,7 @@ bool CFileGroupReplacement::Commit() {
     const bool committed = m_lock->Take(ReplacementLockPath(recordPath), g_lockWaitMs, line)
                                ? CommitHeld(recordPath)
                                : LockRefused(m_members.front()->Target());
-    // The temporaries of a group that failed before its record go (while the line is ours).
-    for (auto &m : m_members)
-        m->Discard();
-    m_lock->Release();
-    m_hold->Release();
+    EndCommit();
     kept.Say();
     return committed;
 }
@@ -168,6 +154,34 @@ bool CFileGroupReplacement::LockRefused(const std::string &lineFile) {
 }
 
 bool CFileGroupReplacement::CommitHeld(const std::string &recordPath) {
+    if (!OpenRecord(recordPath) || !NameHeld(recordPath))
+        return false;
+    SyncFolderOf(recordPath);
+    if (StopsAfter(STEP_TEMPORARIES, {this}))
+        return Fail(EINTR, "stopped after its temporary files");
+    if (!WriteRecord(recordPath, true))
+        return false;
+    if (StopsAfter(STEP_RECORD, {this}))
+        return Fail(EINTR, "stopped after its record");
+    if (!RenameMembers({this}))
+        return false;
+    SyncFolderOf(recordPath);
+    if (StopsAfter(STEP_RENAMES, {this}))
+        return Fail(EINTR, "stopped after its renames");
+    RemoveRecord(recordPath);
+    return true;
+}
+
+bool CFileGroupReplacement::OpenRecord(const std::string &recordPath) {
+    m_record = std::make_unique<CFileReplacement>(recordPath);
+    if (m_record->Open(0644))
+        return true;
+    const int err = m_record->Error();
+    m_record.reset();
+    return Fail(err, recordPath + ": " + std::strerror(err ? err : EIO));
+}
+
+bool CFileGroupReplacement::NameHeld(const std::string &recordPath) {
     // A record an earlier, killed replacement left is carried out first; ours takes its name.
     std::string why;
     const EPendingReplacement pending =
@@ -185,36 +199,40 @@ bool CFileGroupReplacement::CommitHeld(const std::string &recordPath) {
                                 StemOf(LeafOf(m_hold->Path())) +
                                 " after they were read here; nothing was changed. Try again");
 
-    // Step 1: every temporary complete (Finish) and named.
-    SReplacementRecord record;
-    for (auto &m : m_members) {
+    // Step 1: every temporary complete (Finish) and named; the caller flushes the folder.
+    for (auto &m : m_members)
         if (!m->Name())
             return Fail(m->Error(), m->Target() + ": " + std::strerror(m->Error()));
-        record.renames.push_back({LeafOf(m->TempPath()), LeafOf(m->Target())});
-    }
-    SyncFolderOf(recordPath);
-    if (Stopped(STEP_TEMPORARIES))
-        return Fail(EINTR, "stopped after its temporary files");
+    return true;
+}
 
-    // Step 2: the record; from here on the new files count. Listings of the folder read before
-    // do not show it, and say so. What it is on disk is noted, so that step 4 removes this
-    // record and no other.
+bool CFileGroupReplacement::WriteRecord(const std::string &recordPath, bool syncFolder) {
+    // Step 2: the record; from here on the new files count (once the folder is flushed). Listings
+    // of the folder read before do not show it, and say so. What it is on disk is noted, so that
+    // step 4 removes this record and no other.
+    SReplacementRecord record;
+    for (auto &m : m_members)
+        record.renames.push_back({LeafOf(m->TempPath()), LeafOf(m->Target())});
     const std::string text = FormatReplacementRecord(record);
     if (text.empty())
         return Fail(EINVAL, "the names of these files cannot be recorded");
-    CFileReplacement recordFile(recordPath);
+    CFileReplacement &recordFile = *m_record;
     CFolderListing::NoteNewEntry();
     struct stat written {};
-    if (!recordFile.Open(0644) || !recordFile.Write(text.data(), text.size()) ||
-        !recordFile.Finish() || !recordFile.CommitNew() ||
-        ::lstat(recordPath.c_str(), &written) != 0)
+    if (!recordFile.Write(text.data(), text.size()) || !recordFile.Finish() ||
+        !recordFile.CommitNew(syncFolder) || ::lstat(recordPath.c_str(), &written) != 0)
         return Fail(recordFile.Error(),
                     recordPath + ": " +
                         std::strerror(recordFile.Error() ? recordFile.Error() : EIO));
-    if (Stopped(STEP_RECORD))
-        return Fail(EINTR, "stopped after its record");
+    m_record.reset();
+    m_recordDev = written.st_dev;
+    m_recordIno = written.st_ino;
+    return true;
+}
 
-    // Step 3: the renames. A refused one leaves the record to the next reader, who retries.
+bool CFileGroupReplacement::RenameMembers(const std::vector<CFileGroupReplacement *> &stopped) {
+    // Step 3: the renames; the caller flushes the folder. A refused one leaves the record to the
+    // next reader, who retries.
     for (auto &m : m_members) {
         if (!m->Commit(false)) {
             const int err = m->Error();
@@ -222,21 +240,145 @@ bool CFileGroupReplacement::CommitHeld(const std::string &recordPath) {
                 other->Abandon();
             return Fail(err, m->Target() + ": " + std::strerror(err));
         }
-        if (m == m_members.front() && m_members.size() > 1 && Stopped(STEP_FIRST_RENAME))
+        if (m == m_members.front() && m_members.size() > 1 && !stopped.empty() &&
+            StopsAfter(STEP_FIRST_RENAME, stopped))
             return Fail(EINTR, "stopped after its first rename");
     }
-    SyncFolderOf(recordPath);
-    if (Stopped(STEP_RENAMES))
-        return Fail(EINTR, "stopped after its renames");
+    return true;
+}
 
+void CFileGroupReplacement::RemoveRecord(const std::string &recordPath) {
     // Step 4: done; the record goes while the name still leads to the one written in step 2.
     // Its removal is not flushed: the renames are on the disk, so a record a power loss brings
     // back names only temporaries that are gone, and the next reader removes it.
     struct stat now {};
-    if (::lstat(recordPath.c_str(), &now) == 0 && now.st_dev == written.st_dev &&
-        now.st_ino == written.st_ino)
+    if (::lstat(recordPath.c_str(), &now) == 0 && now.st_dev == m_recordDev &&
+        now.st_ino == m_recordIno)
         ::unlink(recordPath.c_str());
+}
+
+namespace {
+
+// Flushes each folder of the records at the given places once.
+void SyncFoldersOf(const std::vector<std::string> &records, const std::vector<size_t> &at) {
+    std::vector<std::string> folders;
+    for (size_t i : at) {
+        const std::string folder = FolderOf(records[i]);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            folders.push_back(folder);
+            SyncFolderOf(records[i]);
+        }
+    }
+}
+
+} // namespace
+
+std::vector<bool>
+CFileGroupReplacement::CommitTogether(const std::vector<CFileGroupReplacement *> &groups) {
+    std::vector<bool> committed(groups.size(), false);
+    std::vector<std::string> records(groups.size());
+    CLineCommand kept;
+    // Each line's lock is only tried: a line another writer holds is committed after the others,
+    // alone, so that no lock is held while waiting for another (and two writers of the same
+    // lines never wait for each other).
+    std::vector<size_t> held, waiting;
+    for (size_t i = 0; i < groups.size(); ++i) {
+        CFileGroupReplacement &g = *groups[i];
+        g.m_why.clear();
+        g.m_error = 0;
+        if (g.m_members.empty()) {
+            committed[i] = true;
+            continue;
+        }
+        records[i] = ReplacementRecordPath(g.m_members.front()->Target());
+        if (!g.CheckMembers(records[i]))
+            continue;
+        const std::string line = StemOf(LeafOf(g.m_members.front()->Target()));
+        if (g.m_lock->Take(ReplacementLockPath(records[i]), 0, line))
+            held.push_back(i);
+        else if (errno == EWOULDBLOCK)
+            waiting.push_back(i);
+        else
+            g.LockRefused(g.m_members.front()->Target());
+    }
+
+    // The steps of CommitHeld, each for every group that is still on, the folders flushed once.
+    auto keep = [&](std::vector<size_t> &at, auto step) {
+        std::vector<size_t> on;
+        for (size_t i : at)
+            if (step(*groups[i], records[i]))
+                on.push_back(i);
+        at.swap(on);
+    };
+    auto stops = [&](const std::vector<size_t> &at, EStep step, const char *why) {
+        std::vector<CFileGroupReplacement *> those;
+        for (size_t i : at)
+            those.push_back(groups[i]);
+        if (!StopsAfter(step, those))
+            return false;
+        for (CFileGroupReplacement *g : those)
+            g->Fail(EINTR, why);
+        return true;
+    };
+    std::vector<size_t> on = held;
+    keep(on, [](CFileGroupReplacement &g, const std::string &record) {
+        return g.OpenRecord(record) && g.NameHeld(record);
+    });
+    SyncFoldersOf(records, on);
+    if (!stops(on, STEP_TEMPORARIES, "stopped after its temporary files")) {
+        keep(on, [](CFileGroupReplacement &g, const std::string &record) {
+            return g.WriteRecord(record, false);
+        });
+        SyncFoldersOf(records, on);
+        if (!stops(on, STEP_RECORD, "stopped after its record")) {
+            std::vector<CFileGroupReplacement *> all;
+            for (size_t i : on)
+                all.push_back(groups[i]);
+            bool first = true, stopped = false;
+            keep(on, [&](CFileGroupReplacement &g, const std::string &) {
+                if (stopped)
+                    return g.Fail(EINTR, "stopped after the first rename of another line");
+                const bool renamed = g.RenameMembers(
+                    first && g.m_members.size() > 1 ? all : std::vector<CFileGroupReplacement *>());
+                first = first && g.m_members.size() <= 1;
+                stopped = !renamed && g.m_error == EINTR;
+                return renamed;
+            });
+            SyncFoldersOf(records, on);
+            if (!stopped && !stops(on, STEP_RENAMES, "stopped after its renames"))
+                for (size_t i : on) {
+                    groups[i]->RemoveRecord(records[i]);
+                    committed[i] = true;
+                }
+        }
+    }
+    for (size_t i : held)
+        groups[i]->EndCommit();
+    for (size_t i : waiting)
+        committed[i] = groups[i]->Commit();
+    kept.Say();
+    return committed;
+}
+
+bool CFileGroupReplacement::StopsAfter(EStep step,
+                                       const std::vector<CFileGroupReplacement *> &groups) {
+    if (const StepHook hook = g_stepHook)
+        hook(step);
+    if (g_stopAfter != step)
+        return false;
+    for (CFileGroupReplacement *g : groups)
+        for (auto &m : g->m_members)
+            m->Abandon();
     return true;
+}
+
+void CFileGroupReplacement::EndCommit() {
+    // The temporaries of a group that failed before its record go (while the line is ours).
+    for (auto &m : m_members)
+        m->Discard();
+    m_record.reset();
+    m_lock->Release();
+    m_hold->Release();
 }
 
 } // namespace ORQ

@@ -9,6 +9,7 @@
 
 #include <memory>
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 namespace ORQ {
@@ -72,6 +73,15 @@ public:
     // whose line another writer kept longer than the wait (EBUSY). The temporaries of a group
     // that failed before its record are removed.
     bool Commit();
+    // Commits the groups as each one's Commit would (each line's files old or new after a kill
+    // at any moment), but takes each step for all of them at once, so that a folder is flushed
+    // once a step for all its lines instead of once a step for each: a write-back of many lines
+    // spends most of its time in those flushes. A group whose line another writer holds at that
+    // moment is committed after the others, alone, waiting for it as Commit does. Each group's
+    // result as its Commit's, with its Why and Error; the stops and the step hook apply once a
+    // step for all.
+    static std::vector<bool> CommitTogether(const std::vector<CFileGroupReplacement *> &groups);
+
     // Why the last Hold or Commit failed, in words for a message, and its errno.
     const std::string &Why() const { return m_why; }
     int Error() const { return m_error; }
@@ -106,14 +116,28 @@ public:
 
 private:
     bool Fail(int error, const std::string &why);
-    // Calls the step hook, then tells whether the group stops after step.
-    bool Stopped(EStep step);
+    // Calls the step hook, then tells whether the groups stop after step (their members then
+    // left as a kill would leave them).
+    static bool StopsAfter(EStep step, const std::vector<CFileGroupReplacement *> &groups);
     // Whether the members form a group a reader would carry out; false through Fail.
     bool CheckMembers(const std::string &recordPath);
     // Fails the Commit or Hold whose line's lock could not be taken (errno tells why).
     bool LockRefused(const std::string &lineFile);
     // Steps 1 to 4 under the line's lock.
     bool CommitHeld(const std::string &recordPath);
+    // Its steps, each false through Fail: the record's file made (unnamed, empty: before any
+    // folder flush, as a new file made right after one costs a file system without a journal a
+    // long search of its free inodes); the record left behind, and the temporaries named (the
+    // caller flushes the folder after them); the record written (syncFolder: and the folder
+    // flushed); the renames (the folder not flushed; a stop after the first rename leaves the
+    // groups given as a kill would); the record removed.
+    bool OpenRecord(const std::string &recordPath);
+    bool NameHeld(const std::string &recordPath);
+    bool WriteRecord(const std::string &recordPath, bool syncFolder);
+    bool RenameMembers(const std::vector<CFileGroupReplacement *> &stopped);
+    void RemoveRecord(const std::string &recordPath);
+    // The temporaries of a group that failed before its record removed, the line let go.
+    void EndCommit();
 
     std::vector<std::string> m_extensions;
     std::unique_ptr<CReplacementLock> m_lock;
@@ -121,6 +145,10 @@ private:
     std::vector<std::unique_ptr<CFileReplacement>> m_members;
     std::string m_why;
     int m_error = 0;
+    // The record's file until it is written, then the record as it was on disk.
+    std::unique_ptr<CFileReplacement> m_record;
+    dev_t m_recordDev = 0;
+    ino_t m_recordIno = 0;
 };
 
 } // namespace ORQ

@@ -274,7 +274,7 @@ bool CFileReplacement::Commit(bool syncFolder) {
     return true;
 }
 
-bool CFileReplacement::CommitNew() {
+bool CFileReplacement::CommitNew(bool syncFolder) {
     if (!m_finished || m_error || m_fd < 0)
         return Fail(m_error ? m_error : EBADF);
     if (m_unnamed) {
@@ -294,7 +294,8 @@ bool CFileReplacement::CommitNew() {
         ::close(m_fd);
         m_fd = -1;
     }
-    SyncFolder();
+    if (syncFolder)
+        SyncFolder();
     return true;
 }
 

@@ -47,8 +47,8 @@ public:
     bool Commit(bool syncFolder = true);
     // Puts the finished temporary file in place only when no file of the target's name exists
     // (atomically: an existing file is never overwritten, and no partial one ever appears);
-    // false with EEXIST when one does.
-    bool CommitNew();
+    // false with EEXIST when one does. syncFolder as for Commit.
+    bool CommitNew(bool syncFolder = true);
     // Removes the temporary file (nothing happens once committed).
     void Discard();
     // The finished temporary file's stamp, between Finish and Commit: the file's as it stands

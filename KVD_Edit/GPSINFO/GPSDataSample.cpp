@@ -495,9 +495,11 @@ float ToFloat(double value) {
 // the line's files; whoever next reads the line finds either both old files or both new ones,
 // even after a kill or a power loss between the two renames. The trace file goes out a block
 // at a time, progress called after each.
+// commit false: the group is left to its caller's commit.
 ORQ::CStr ReplaceLineFiles(ORQ::CFileGroupReplacement &group, ORQ::Tamsel &header,
                            const std::string &hdPath, const std::string &dt1Path,
-                           const CArray3D &block, const std::function<void()> &progress) {
+                           const CArray3D &block, const std::function<void()> &progress,
+                           bool commit) {
     ORQ::CStr error;
     ORQ::CFileReplacement &dt1 = group.Add(dt1Path);
     ORQ::CFileReplacement &hd = group.Add(header.FilePathName());
@@ -517,7 +519,7 @@ ORQ::CStr ReplaceLineFiles(ORQ::CFileGroupReplacement &group, ORQ::Tamsel &heade
         error.Format("Error saving to File %s.\n", hdPath.c_str());
         return error;
     }
-    if (!group.Commit())
+    if (commit && !group.Commit())
         error.Format("Error saving to File %s.\n%s\n", hdPath.c_str(), group.Why().c_str());
     return error;
 }
@@ -691,6 +693,24 @@ ORQ::CStr CGPSDataSample::WriteToLineFiles(CGPSInfo *gps, const char *hdPath, co
                                            bool gpsElevation,
                                            const std::function<void()> &progress) {
     m_lineBusy = false;
+    if (CLineWritesTogether *together = CLineWritesTogether::Current()) {
+        auto group = std::make_unique<ORQ::CFileGroupReplacement>(ORQ::kLineFileExtensions);
+        bool wrote = false;
+        const ORQ::CStr error = WriteLineOnce(*group, gps, hdPath, dt1Path, gpsMode, set, line,
+                                              clear, gpsElevation, progress, false, &wrote);
+        if (error.empty() && wrote) {
+            const std::string hd = hdPath ? hdPath : "", dt1 = dt1Path ? dt1Path : "";
+            together->Add(std::move(group), hd, [=](bool &busy) {
+                CGPSDataSample sample;
+                const ORQ::CStr again =
+                    sample.WriteToLineFiles(gps, hd.c_str(), dt1.c_str(), gpsMode, set, line, clear,
+                                            gpsElevation, progress);
+                busy = sample.LineWasBusy();
+                return again;
+            });
+        }
+        return error;
+    }
     // Another program's write of the line between this read and its commit makes the commit
     // refuse: the line is then read again and the change made over what that program wrote.
     for (int attempt = 1;; ++attempt) {
@@ -705,7 +725,8 @@ ORQ::CStr CGPSDataSample::WriteToLineFiles(CGPSInfo *gps, const char *hdPath, co
 ORQ::CStr CGPSDataSample::WriteLineOnce(ORQ::CFileGroupReplacement &group, CGPSInfo *gps,
                                         const char *hdPath, const char *dt1Path, bool gpsMode,
                                         int set, int line, bool clear, bool gpsElevation,
-                                        const std::function<void()> &progress) {
+                                        const std::function<void()> &progress, bool commit,
+                                        bool *wrote) {
     ORQ::CStr error;
     const std::string hdName = hdPath ? hdPath : "";
     const std::string dt1Name = dt1Path ? dt1Path : "";
@@ -749,5 +770,72 @@ ORQ::CStr CGPSDataSample::WriteLineOnce(ORQ::CFileGroupReplacement &group, CGPSI
         header.SetElevation(0, 0, ORQ::UNIT_M);
     else
         header.SetElevation(writer.Minimum(), writer.Maximum(), unit);
-    return ReplaceLineFiles(group, header, hdName, dt1File, block, progress);
+    error = ReplaceLineFiles(group, header, hdName, dt1File, block, progress, commit);
+    if (wrote)
+        *wrote = error.empty();
+    return error;
+}
+
+// CLineWritesTogether
+
+namespace {
+thread_local CLineWritesTogether *t_together = nullptr;
+} // namespace
+
+CLineWritesTogether::CLineWritesTogether() : m_outer(t_together) {
+    t_together = this;
+}
+
+CLineWritesTogether::~CLineWritesTogether() {
+    Commit();
+    t_together = m_outer;
+}
+
+CLineWritesTogether *CLineWritesTogether::Current() {
+    return t_together;
+}
+
+void CLineWritesTogether::Add(std::unique_ptr<ORQ::CFileGroupReplacement> group,
+                              const std::string &hdName,
+                              std::function<ORQ::CStr(bool &busy)> rewrite) {
+    m_waiting.push_back({std::move(group), hdName, std::move(rewrite)});
+    if (m_waiting.size() >= kBatch)
+        Commit();
+}
+
+std::string CLineWritesTogether::Finish() {
+    Commit();
+    return m_errors;
+}
+
+void CLineWritesTogether::Commit() {
+    if (m_waiting.empty())
+        return;
+    std::vector<SWaiting> waiting;
+    waiting.swap(m_waiting);
+    std::vector<ORQ::CFileGroupReplacement *> groups;
+    for (const SWaiting &w : waiting)
+        groups.push_back(w.group.get());
+    const std::vector<bool> committed = ORQ::CFileGroupReplacement::CommitTogether(groups);
+    for (size_t i = 0; i < waiting.size(); ++i) {
+        if (committed[i])
+            continue;
+        ORQ::CFileGroupReplacement &group = *waiting[i].group;
+        ORQ::CStr error;
+        bool busy = group.Error() == EBUSY;
+        if (group.Error() == ESTALE) {
+            // Written again alone, not into this batch.
+            CLineWritesTogether *self = t_together;
+            t_together = nullptr;
+            error = waiting[i].rewrite(busy);
+            t_together = self;
+        } else {
+            error.Format("Error saving to File %s.\n%s\n", waiting[i].hdName.c_str(),
+                         group.Why().c_str());
+        }
+        if (error.empty())
+            continue;
+        m_errors += error;
+        m_failed = m_failed || !busy;
+    }
 }

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 #include "orq_utils/Str.h"
 
@@ -68,9 +71,56 @@ private:
     // it between its read and its commit.
     static constexpr int kLineRewrites = 8;
     // One read-change-write of the line under group's hold; the error text, empty on success.
+    // commit false: the group is left to commit once its files are written (wrote tells
+    // whether there are any: a merge that finds nothing to write leaves the line as it is).
     ORQ::CStr WriteLineOnce(ORQ::CFileGroupReplacement &group, CGPSInfo *gps, const char *hdPath,
                             const char *dt1Path, bool gpsMode, int set, int line, bool clear,
-                            bool gpsElevation, const std::function<void()> &progress);
+                            bool gpsElevation, const std::function<void()> &progress,
+                            bool commit = true, bool *wrote = nullptr);
 
     bool m_lineBusy = false;
+};
+
+// The write-backs of many lines in one command, committed together: while one is open on a
+// thread (the innermost), each line's new files are written and flushed beside it, and their
+// commit waits here until kBatch lines wait (ORQ::CFileGroupReplacement::CommitTogether). Each
+// line's files are still old or new, never a mix; the folder is flushed once a step for the
+// many, where a line alone flushes it three times: those flushes are most of the time a
+// write-back of every line takes. A line another program wrote after its read is written again
+// alone, over what that program wrote, as a write of it alone would.
+class CLineWritesTogether {
+public:
+    CLineWritesTogether();
+    // Commits what still waits; its errors are lost (call Finish to have them).
+    ~CLineWritesTogether();
+    CLineWritesTogether(const CLineWritesTogether &) = delete;
+    CLineWritesTogether &operator=(const CLineWritesTogether &) = delete;
+
+    // The innermost one open on this thread, or null.
+    static CLineWritesTogether *Current();
+    // Takes the group of one line's files, written and finished, to commit (hdName: the header
+    // as the errors name it); rewrite writes the line again alone, for a line changed meanwhile.
+    void Add(std::unique_ptr<ORQ::CFileGroupReplacement> group, const std::string &hdName,
+             std::function<ORQ::CStr(bool &busy)> rewrite);
+    // Whether a commit failed otherwise than for a line another program kept busy: a command
+    // over many lines stops there, as it stops at a line that failed alone.
+    bool Failed() const { return m_failed; }
+    // Commits what waits; the errors of every commit so far, in the words of WriteToLineFiles.
+    std::string Finish();
+
+    // How many lines wait at most: each keeps three descriptors open.
+    static constexpr size_t kBatch = 64;
+
+private:
+    void Commit();
+
+    struct SWaiting {
+        std::unique_ptr<ORQ::CFileGroupReplacement> group;
+        std::string hdName;
+        std::function<ORQ::CStr(bool &busy)> rewrite;
+    };
+    std::vector<SWaiting> m_waiting;
+    std::string m_errors;
+    bool m_failed = false;
+    CLineWritesTogether *m_outer;
 };

@@ -3,15 +3,18 @@
 #include "orq_utils/FileGroupReplacement.h"
 
 #include "orq_utils/ReplacementRecord.h"
+#include "tests/support/HeldWriter.h"
 #include "tests/support/KilledSave.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
+#include <memory>
 #include <set>
 #include <sys/file.h>
 #include <unistd.h>
@@ -418,4 +421,120 @@ TEST(FileGroupReplacement, KilledHeaderWritesBesideADamagedRecordOfAnotherLineLe
     EXPECT_TRUE(run.failures.empty()) << testing::PrintToString(run.failures);
     EXPECT_GE(run.kills, 100);
     EXPECT_TRUE(FileExists(dir.File(".line02.kvd-intent"))) << "the damaged record stays";
+}
+
+namespace {
+
+const char *const kTogether[] = {"L1", "L2", "L3"};
+
+// Writes the old pair of each line of kTogether into folder.
+void WriteOldPairs(const std::string &folder) {
+    for (const std::string line : kTogether) {
+        WriteFile(folder + "/" + line + ".hd", "old header " + line);
+        WriteFile(folder + "/" + line + ".dt1", "old traces " + line);
+    }
+}
+
+// The groups of the lines of kTogether (the lines given), each member written "<what> header L1"
+// and so on.
+std::vector<std::unique_ptr<CFileGroupReplacement>>
+WrittenGroups(const std::string &folder, const std::string &what,
+              std::vector<std::string> lines = {kTogether, kTogether + 3}) {
+    std::vector<std::unique_ptr<CFileGroupReplacement>> groups;
+    for (const std::string &line : lines) {
+        groups.push_back(std::make_unique<CFileGroupReplacement>(kLine));
+        for (const char *kind : {"header", "traces"}) {
+            CFileReplacement &m = groups.back()->Add(
+                folder + "/" + line + (std::string(kind) == "header" ? ".hd" : ".dt1"));
+            const std::string text = what + " " + kind + " " + line;
+            EXPECT_TRUE(m.Open() && m.Write(text.data(), text.size()) && m.Finish());
+        }
+    }
+    return groups;
+}
+
+std::vector<CFileGroupReplacement *>
+Pointers(const std::vector<std::unique_ptr<CFileGroupReplacement>> &groups) {
+    std::vector<CFileGroupReplacement *> all;
+    for (const auto &g : groups)
+        all.push_back(g.get());
+    return all;
+}
+
+// "<what>" when both files of the line read "<what> header|traces <line>", else what they hold.
+std::string PairOf(const std::string &folder, const std::string &line) {
+    ORQ::FinishPendingReplacementOf(folder + "/" + line + ".hd", kLine);
+    const std::string hd = ReadFile(folder + "/" + line + ".hd"),
+                      dt1 = ReadFile(folder + "/" + line + ".dt1");
+    for (const char *what : {"old", "new", "other"})
+        if (hd == std::string(what) + " header " + line &&
+            dt1 == std::string(what) + " traces " + line)
+            return what;
+    return "torn: " + hd + " / " + dt1;
+}
+
+} // namespace
+
+// Lines committed together by a process killed after each step (or let run to its end): before
+// the records exist every line reads as its old pair, from then on as its new one; no line is
+// ever torn, and the folder's tidy leaves nothing beside.
+TEST(FileGroupReplacement, LinesCommittedTogetherAndKilledAfterAStepEachReadAsAWholePair) {
+    using Group = CFileGroupReplacement;
+    const struct {
+        Group::EStep step;
+        const char *pairs;
+    } rows[] = {{Group::STEP_NONE, "new"},
+                {Group::STEP_TEMPORARIES, "old"},
+                {Group::STEP_RECORD, "new"},
+                {Group::STEP_FIRST_RENAME, "new"},
+                {Group::STEP_RENAMES, "new"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.step);
+        TempDir dir;
+        WriteOldPairs(dir.Path());
+        kvdtest::CHeldWriter writer(
+            [&] {
+                const auto groups = WrittenGroups(dir.Path(), "new");
+                const std::vector<bool> done = Group::CommitTogether(Pointers(groups));
+                return std::count(done.begin(), done.end(), true) == 3;
+            },
+            {row.step});
+        if (row.step == Group::STEP_NONE) {
+            EXPECT_EQ(writer.Wait(10000), 0);
+        } else {
+            ASSERT_EQ(writer.WaitHeld(10000), row.step);
+            writer.Kill();
+        }
+        for (const std::string line : kTogether)
+            EXPECT_EQ(PairOf(dir.Path(), line), row.pairs) << line;
+        ORQ::TidyReplacementFolder(dir.Path(), kLine);
+        EXPECT_EQ(kvdtest::DescribeLeftovers(dir.Path()), "");
+    }
+}
+
+// A line another writer holds does not hold up the lines committed with it: they are in place at
+// once, and it is committed after them, alone, waiting and refused as a write of it alone is.
+TEST(FileGroupReplacement, ALineAnotherWriterHoldsIsCommittedAfterTheOthers) {
+    using Group = CFileGroupReplacement;
+    TempDir dir;
+    WriteOldPairs(dir.Path());
+    kvdtest::CHeldWriter other(
+        [&] { return WrittenGroups(dir.Path(), "other", {"L2"}).front()->Commit(); },
+        {Group::STEP_TEMPORARIES});
+    ASSERT_EQ(other.WaitHeld(10000), Group::STEP_TEMPORARIES);
+    const auto groups = WrittenGroups(dir.Path(), "new");
+    Group::SetLockWait(200);
+    const std::vector<bool> done = Group::CommitTogether(Pointers(groups));
+    Group::SetLockWait(-1);
+    EXPECT_EQ(done, (std::vector<bool>{true, false, true}));
+    EXPECT_EQ(groups[1]->Error(), EBUSY);
+    EXPECT_NE(groups[1]->Why().find("another program is writing the files of the line L2"),
+              std::string::npos)
+        << groups[1]->Why();
+    EXPECT_EQ(PairOf(dir.Path(), "L1"), "new");
+    EXPECT_EQ(PairOf(dir.Path(), "L3"), "new");
+    other.Go();
+    EXPECT_EQ(other.Wait(10000), 0);
+    EXPECT_EQ(PairOf(dir.Path(), "L2"), "other");
+    EXPECT_EQ(kvdtest::DescribeLeftovers(dir.Path()), "");
 }

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 using ORQ::CStr;
 
@@ -413,6 +414,11 @@ void CGpsCommands::MergeDataFile(int kind, SGridInfo *row, bool clear, bool gpsE
     // lines are written all the same. Any other failure ends the command there.
     ORQ::CLineCommand command;
     std::string errors;
+    // The lines of the command are committed together, unless the command is part of a larger
+    // one that commits them (the attach of every line at a project's open).
+    std::optional<CLineWritesTogether> own;
+    if (!CLineWritesTogether::Current() && rows.size() > 1)
+        own.emplace();
     for (SGridInfo *r : rows) {
         BusyTick();
         const bool wanted = kind == DFK_GPS || StatusOf(*r, kind) == GFS_LOADED || clear ||
@@ -426,11 +432,17 @@ void CGpsCommands::MergeDataFile(int kind, SGridInfo *row, bool clear, bool gpsE
         const std::string error =
             sample.WriteToLineFiles(gps, hd.c_str(), dt1.c_str(), kind == DFK_GPS, r->setIndex,
                                     r->lineIndex, clear, gpsElevation, BusyTick);
-        if (error.empty())
-            continue;
-        errors += error;
-        if (!sample.LineWasBusy())
+        if (!error.empty()) {
+            errors += error;
+            if (!sample.LineWasBusy())
+                break;
+        }
+        if (own && own->Failed())
             break;
+    }
+    if (own) {
+        errors = own->Finish() + errors;
+        own.reset();
     }
     // Said once every line is let go.
     command.Say();

@@ -394,7 +394,10 @@ void CChildFrame::LoadKVD(const std::string &path, bool alreadyOpen, bool report
     CFrameLoadHooks hooks(*this, *doc, m_gpsFiles);
     // A GPS file that is as the last load read it is not read and converted again.
     m_gpsFiles.BeginLoad();
+    // The GPS files attached as the rows are built are written into their lines together.
+    CLineWritesTogether lineWrites;
     CGridRowBuilder::SResult result = CGridRowBuilder::Build(input, hooks);
+    const std::string writeErrors = lineWrites.Finish();
     m_gpsFiles.EndLoad();
     if (CGPSInfo *gps = doc->GetGPSInfo())
         gps->EndReload();
@@ -414,6 +417,9 @@ void CChildFrame::LoadKVD(const std::string &path, bool alreadyOpen, bool report
         ORQ::ShowMessage(CGridRowBuilder::kErrorIntro + CGridRowBuilder::CutErrors(result.errors),
                          ORQ::MB_OK | ORQ::MB_ICONWARNING);
     m_reportedErrors = reportErrors ? result.errors : std::string();
+    // What the attached GPS files' writes into their lines met, as the attach of one line says.
+    if (!writeErrors.empty())
+        ORQ::ShowMessage(writeErrors, ORQ::MB_OK);
     m_gpsImportAnswer = 0;
 
     CMapperSettings *settings = doc->GetMapperSettings();

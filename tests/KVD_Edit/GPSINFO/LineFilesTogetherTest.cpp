@@ -250,3 +250,39 @@ TEST_F(LinePair, AGpsWriteBackAndATopographyMergeOfOneLineNeverLoseEitherInSilen
         EXPECT_EQ(kvdtest::DescribeLeftovers(dir.Path()), "");
     }
 }
+
+// Write-backs committed together wait beside their lines until the commit; a line another
+// writer changed after it was read is written again at the commit, over that change: neither
+// is lost.
+TEST_F(LinePair, WriteBacksCommittedTogetherKeepAChangeMadeBetweenTheReadAndTheCommit) {
+    kvdtest::WriteFile(dir.File("line.ctp"), "# POSITION, ELEVATION\r\n1,10.0\r\n60,12.0\r\n");
+    ASSERT_EQ(
+        CGPSDataSample().LoadTopoFile(&gps, dir.File("line.ctp").c_str(), 0, 0, line.traces, false),
+        0);
+    CLineWritesTogether together;
+    ASSERT_EQ(Write(true), "");
+    EXPECT_EQ(ReadPair(), "old") << "the line waits for the commit";
+    // Another writer (a thread has no writes waiting) merges topography into the line meanwhile.
+    std::thread([&] {
+        EXPECT_EQ(CGPSDataSample().WriteToLineFiles(&gps, hd.c_str(), dt1.c_str(), false, 0, 0,
+                                                    false, false),
+                  "");
+    }).join();
+    EXPECT_EQ(together.Finish(), "");
+    EXPECT_FALSE(together.Failed());
+
+    ORQ::Tamsel header;
+    ASSERT_FALSE(header.Load(hd.c_str(), ORQ::ST_FILE));
+    EXPECT_EQ(header.GetTamsel()->m_gpsType, GPS_LATLONG);
+    CArray3D block;
+    ASSERT_EQ(block.ReadDt1(dt1.c_str(), line.traces, line.samples), 0);
+    int positions = 0, elevations = 0;
+    for (int t = 0; t < line.traces; ++t) {
+        block.Seek(-64, t, 0);
+        positions += TH::Get<double>(block.Element(), TH::kLongitude) != 0 ? 1 : 0;
+        elevations += TH::Get<float>(block.Element(), TH::kTopography) != 0 ? 1 : 0;
+    }
+    EXPECT_EQ(positions, line.traces);
+    EXPECT_EQ(elevations, line.traces);
+    EXPECT_EQ(kvdtest::DescribeLeftovers(dir.Path()), "");
+}
