@@ -81,6 +81,18 @@ struct LinePair : ::testing::Test {
                std::to_string(withPosition) + " of " + std::to_string(h.m_traces) +
                " traces with positions";
     }
+
+    // How many traces of the trace file hold a position, and how many a topography value.
+    std::pair<int, int> PositionsAndTopography() const {
+        CArray3D block;
+        EXPECT_EQ(block.ReadDt1(dt1.c_str(), line.traces, line.samples), 0);
+        int positions = 0, elevations = 0;
+        for (int t = 0; t < line.traces && block.Seek(-64, t, 0); ++t) {
+            positions += TH::Get<double>(block.Element(), TH::kLongitude) != 0 ? 1 : 0;
+            elevations += TH::Get<float>(block.Element(), TH::kTopography) != 0 ? 1 : 0;
+        }
+        return {positions, elevations};
+    }
 };
 
 struct StopAfter {
@@ -228,14 +240,7 @@ TEST_F(LinePair, AGpsWriteBackAndATopographyMergeOfOneLineNeverLoseEitherInSilen
 
         ORQ::Tamsel header;
         ASSERT_FALSE(header.Load(hd.c_str(), ORQ::ST_FILE));
-        CArray3D block;
-        ASSERT_EQ(block.ReadDt1(dt1.c_str(), line.traces, line.samples), 0);
-        int positions = 0, elevations = 0;
-        for (int t = 0; t < line.traces; ++t) {
-            block.Seek(-64, t, 0);
-            positions += TH::Get<double>(block.Element(), TH::kLongitude) != 0 ? 1 : 0;
-            elevations += TH::Get<float>(block.Element(), TH::kTopography) != 0 ? 1 : 0;
-        }
+        const auto [positions, elevations] = PositionsAndTopography();
         const bool secondKept = row.waitMs == 0;
         EXPECT_EQ(positions, row.gpsFirst || secondKept ? line.traces : 0);
         EXPECT_EQ(elevations, !row.gpsFirst || secondKept ? line.traces : 0);
@@ -274,14 +279,7 @@ TEST_F(LinePair, WriteBacksCommittedTogetherKeepAChangeMadeBetweenTheReadAndTheC
     ORQ::Tamsel header;
     ASSERT_FALSE(header.Load(hd.c_str(), ORQ::ST_FILE));
     EXPECT_EQ(header.GetTamsel()->m_gpsType, GPS_LATLONG);
-    CArray3D block;
-    ASSERT_EQ(block.ReadDt1(dt1.c_str(), line.traces, line.samples), 0);
-    int positions = 0, elevations = 0;
-    for (int t = 0; t < line.traces; ++t) {
-        block.Seek(-64, t, 0);
-        positions += TH::Get<double>(block.Element(), TH::kLongitude) != 0 ? 1 : 0;
-        elevations += TH::Get<float>(block.Element(), TH::kTopography) != 0 ? 1 : 0;
-    }
+    const auto [positions, elevations] = PositionsAndTopography();
     EXPECT_EQ(positions, line.traces);
     EXPECT_EQ(elevations, line.traces);
     EXPECT_EQ(kvdtest::DescribeLeftovers(dir.Path()), "");
