@@ -305,6 +305,16 @@ bool CGpsCommands::EditLineDataFileEntry(ORQ::CKVDXmlFile *file, const SGridInfo
 
 // ---- the commands ---------------------------------------------------------------------------
 
+namespace {
+
+// Whether a command over rows commits their line writes together itself: not when it is part
+// of a larger command that does (the attach of every line as a project opens).
+bool OwnWritesTogether(size_t rows) {
+    return !CLineWritesTogether::Current() && rows > 1;
+}
+
+} // namespace
+
 std::vector<SGridInfo *> CGpsCommands::TargetRows(SGridInfo *row) const {
     std::vector<SGridInfo *> rows;
     if (row) {
@@ -349,6 +359,9 @@ bool CGpsCommands::AttachDataFile(int kind, bool reload, SGridInfo *row) {
     CBusyLevel busy;
     // A line another program keeps busy is waited for once in the whole attach.
     ORQ::CLineCommand command;
+    std::optional<CLineWritesTogether> own;
+    if (OwnWritesTogether(rows.size()))
+        own.emplace();
     for (SGridInfo *r : rows) {
         BusyTick();
         const std::string remembered = FileNameOf(*r, kind);
@@ -366,6 +379,11 @@ bool CGpsCommands::AttachDataFile(int kind, bool reload, SGridInfo *row) {
             attached = true;
             MergeDataFile(kind, r, false, false);
         }
+    }
+    if (own) {
+        if (const std::string errors = own->Finish(); !errors.empty())
+            ShowText(errors);
+        own.reset();
     }
     if (attached)
         m_host.SetModifiedFlag();
@@ -414,10 +432,8 @@ void CGpsCommands::MergeDataFile(int kind, SGridInfo *row, bool clear, bool gpsE
     // lines are written all the same. Any other failure ends the command there.
     ORQ::CLineCommand command;
     std::string errors;
-    // The lines of the command are committed together, unless the command is part of a larger
-    // one that commits them (the attach of every line at a project's open).
     std::optional<CLineWritesTogether> own;
-    if (!CLineWritesTogether::Current() && rows.size() > 1)
+    if (OwnWritesTogether(rows.size()))
         own.emplace();
     for (SGridInfo *r : rows) {
         BusyTick();
