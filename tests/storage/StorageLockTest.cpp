@@ -156,6 +156,20 @@ TEST_F(StorageLocks, AHeldGpsWriteBackIsDoneAndStorageWithoutLocksIsSaidOnce) {
     EXPECT_EQ(text.find("busy"), std::string::npos) << text;
 }
 
+// A write-back committed with others (as the attach of many lines commits them) is done on the
+// shares and where nothing locks as one alone is.
+TEST_F(StorageLocks, AWriteBackCommittedWithOthersIsDoneAsOneAlone) {
+    {
+        CLineWritesTogether together;
+        EXPECT_EQ(Write(true), "");
+        EXPECT_EQ(TracesWithPosition(), 0) << "the line waits for the commit";
+        EXPECT_EQ(together.Finish(), "");
+    }
+    EXPECT_EQ(TracesWithPosition(), line.traces);
+    EXPECT_EQ(kvdtest::DescribeLeftovers(dir.Path()), "");
+    EXPECT_EQ(sink.Messages().size(), Storage() == "none" ? 1u : 0u) << sink.AllTexts();
+}
+
 // Two writers of one pair without pause in other processes and a reader here: for 8 s every load
 // holds the header and trace file of one write, and none is refused as busy. (Where nothing
 // locks, two writers break the premise that this program writes alone.)
