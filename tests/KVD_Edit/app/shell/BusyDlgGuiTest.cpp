@@ -102,8 +102,12 @@ int CalibratedLines(const std::string &folder, int &written) {
         CChildFrame *frame = FrameOf(project);
         if (frame == nullptr)
             return kMostLines; // the test's own open says what failed
+        // The faster of two reloads: the first of a run also pays for what the program and the
+        // machine do once (and a busy moment of the machine makes one slow), which taken as the
+        // rate sized the project far too small.
         std::atomic<bool> busy{false};
-        const Clock::duration took = Reload(frame, busy);
+        const Clock::duration first = Reload(frame, busy);
+        const Clock::duration took = std::min(first, Reload(frame, busy));
         CloseProject(project);
         if (took >= kLeastCalibration || lines >= kMostLines) {
             const double perMs = static_cast<double>(lines) / std::max(1L, Ms(took));
