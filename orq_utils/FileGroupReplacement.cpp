@@ -137,12 +137,16 @@ bool CFileGroupReplacement::Commit() {
     // A writer that waited in vain has changed nothing.
     CLineCommand kept;
     const std::string line = StemOf(LeafOf(m_members.front()->Target()));
-    const bool committed = m_lock->Take(ReplacementLockPath(recordPath), g_lockWaitMs, line)
-                               ? CommitHeld(recordPath)
-                               : LockRefused(m_members.front()->Target());
+    std::vector<bool> committed(1, false);
+    if (m_lock->Take(ReplacementLockPath(recordPath), g_lockWaitMs, line))
+        CommitHeld({this}, {recordPath}, {0}, committed);
+    else
+        LockRefused(m_members.front()->Target());
     EndCommit();
     kept.Say();
-    return committed;
+    if (!committed.front())
+        errno = m_error;
+    return committed.front();
 }
 
 bool CFileGroupReplacement::LockRefused(const std::string &lineFile) {
@@ -151,25 +155,6 @@ bool CFileGroupReplacement::LockRefused(const std::string &lineFile) {
         return Fail(err, "the line's lock " + ReplacementLockPath(lineFile) +
                              " cannot be taken: " + std::strerror(err));
     return Fail(EBUSY, BusyText(lineFile));
-}
-
-bool CFileGroupReplacement::CommitHeld(const std::string &recordPath) {
-    if (!OpenRecord(recordPath) || !NameHeld(recordPath))
-        return false;
-    SyncFolderOf(recordPath);
-    if (StopsAfter(STEP_TEMPORARIES, {this}))
-        return Fail(EINTR, "stopped after its temporary files");
-    if (!WriteRecord(recordPath, true))
-        return false;
-    if (StopsAfter(STEP_RECORD, {this}))
-        return Fail(EINTR, "stopped after its record");
-    if (!RenameMembers({this}))
-        return false;
-    SyncFolderOf(recordPath);
-    if (StopsAfter(STEP_RENAMES, {this}))
-        return Fail(EINTR, "stopped after its renames");
-    RemoveRecord(recordPath);
-    return true;
 }
 
 bool CFileGroupReplacement::OpenRecord(const std::string &recordPath) {
@@ -206,10 +191,10 @@ bool CFileGroupReplacement::NameHeld(const std::string &recordPath) {
     return true;
 }
 
-bool CFileGroupReplacement::WriteRecord(const std::string &recordPath, bool syncFolder) {
-    // Step 2: the record; from here on the new files count (once the folder is flushed). Listings
-    // of the folder read before do not show it, and say so. What it is on disk is noted, so that
-    // step 4 removes this record and no other.
+bool CFileGroupReplacement::WriteRecord(const std::string &recordPath) {
+    // Step 2: the record; from here on the new files count (once the caller flushed the folder).
+    // Listings of the folder read before do not show it, and say so. What it is on disk is noted,
+    // so that step 4 removes this record and no other.
     SReplacementRecord record;
     for (auto &m : m_members)
         record.renames.push_back({LeafOf(m->TempPath()), LeafOf(m->Target())});
@@ -220,7 +205,7 @@ bool CFileGroupReplacement::WriteRecord(const std::string &recordPath, bool sync
     CFolderListing::NoteNewEntry();
     struct stat written {};
     if (!recordFile.Write(text.data(), text.size()) || !recordFile.Finish() ||
-        !recordFile.CommitNew(syncFolder) || ::lstat(recordPath.c_str(), &written) != 0)
+        !recordFile.CommitNew(false) || ::lstat(recordPath.c_str(), &written) != 0)
         return Fail(recordFile.Error(),
                     recordPath + ": " +
                         std::strerror(recordFile.Error() ? recordFile.Error() : EIO));
@@ -273,6 +258,60 @@ void SyncFoldersOf(const std::vector<std::string> &records, const std::vector<si
 
 } // namespace
 
+void CFileGroupReplacement::CommitHeld(const std::vector<CFileGroupReplacement *> &groups,
+                                       const std::vector<std::string> &records,
+                                       std::vector<size_t> on, std::vector<bool> &committed) {
+    // Each step for every group still on, the folders flushed once after it.
+    auto keep = [&](std::vector<size_t> &at, auto step) {
+        std::vector<size_t> still;
+        for (size_t i : at)
+            if (step(*groups[i], records[i]))
+                still.push_back(i);
+        at.swap(still);
+    };
+    auto stops = [&](const std::vector<size_t> &at, EStep step, const char *why) {
+        std::vector<CFileGroupReplacement *> those;
+        for (size_t i : at)
+            those.push_back(groups[i]);
+        if (those.empty() || !StopsAfter(step, those))
+            return false;
+        for (CFileGroupReplacement *g : those)
+            g->Fail(EINTR, why);
+        return true;
+    };
+    keep(on, [](CFileGroupReplacement &g, const std::string &record) {
+        return g.OpenRecord(record) && g.NameHeld(record);
+    });
+    SyncFoldersOf(records, on);
+    if (!stops(on, STEP_TEMPORARIES, "stopped after its temporary files")) {
+        keep(on, [](CFileGroupReplacement &g, const std::string &record) {
+            return g.WriteRecord(record);
+        });
+        SyncFoldersOf(records, on);
+        if (!stops(on, STEP_RECORD, "stopped after its record")) {
+            std::vector<CFileGroupReplacement *> all;
+            for (size_t i : on)
+                all.push_back(groups[i]);
+            bool first = true, stopped = false;
+            keep(on, [&](CFileGroupReplacement &g, const std::string &) {
+                if (stopped)
+                    return g.Fail(EINTR, "stopped after the first rename of another line");
+                const bool renamed = g.RenameMembers(
+                    first && g.m_members.size() > 1 ? all : std::vector<CFileGroupReplacement *>());
+                first = first && g.m_members.size() <= 1;
+                stopped = !renamed && g.m_error == EINTR;
+                return renamed;
+            });
+            SyncFoldersOf(records, on);
+            if (!stopped && !stops(on, STEP_RENAMES, "stopped after its renames"))
+                for (size_t i : on) {
+                    groups[i]->RemoveRecord(records[i]);
+                    committed[i] = true;
+                }
+        }
+    }
+}
+
 std::vector<bool>
 CFileGroupReplacement::CommitTogether(const std::vector<CFileGroupReplacement *> &groups) {
     std::vector<bool> committed(groups.size(), false);
@@ -302,56 +341,7 @@ CFileGroupReplacement::CommitTogether(const std::vector<CFileGroupReplacement *>
             g.LockRefused(g.m_members.front()->Target());
     }
 
-    // The steps of CommitHeld, each for every group that is still on, the folders flushed once.
-    auto keep = [&](std::vector<size_t> &at, auto step) {
-        std::vector<size_t> on;
-        for (size_t i : at)
-            if (step(*groups[i], records[i]))
-                on.push_back(i);
-        at.swap(on);
-    };
-    auto stops = [&](const std::vector<size_t> &at, EStep step, const char *why) {
-        std::vector<CFileGroupReplacement *> those;
-        for (size_t i : at)
-            those.push_back(groups[i]);
-        if (!StopsAfter(step, those))
-            return false;
-        for (CFileGroupReplacement *g : those)
-            g->Fail(EINTR, why);
-        return true;
-    };
-    std::vector<size_t> on = held;
-    keep(on, [](CFileGroupReplacement &g, const std::string &record) {
-        return g.OpenRecord(record) && g.NameHeld(record);
-    });
-    SyncFoldersOf(records, on);
-    if (!stops(on, STEP_TEMPORARIES, "stopped after its temporary files")) {
-        keep(on, [](CFileGroupReplacement &g, const std::string &record) {
-            return g.WriteRecord(record, false);
-        });
-        SyncFoldersOf(records, on);
-        if (!stops(on, STEP_RECORD, "stopped after its record")) {
-            std::vector<CFileGroupReplacement *> all;
-            for (size_t i : on)
-                all.push_back(groups[i]);
-            bool first = true, stopped = false;
-            keep(on, [&](CFileGroupReplacement &g, const std::string &) {
-                if (stopped)
-                    return g.Fail(EINTR, "stopped after the first rename of another line");
-                const bool renamed = g.RenameMembers(
-                    first && g.m_members.size() > 1 ? all : std::vector<CFileGroupReplacement *>());
-                first = first && g.m_members.size() <= 1;
-                stopped = !renamed && g.m_error == EINTR;
-                return renamed;
-            });
-            SyncFoldersOf(records, on);
-            if (!stopped && !stops(on, STEP_RENAMES, "stopped after its renames"))
-                for (size_t i : on) {
-                    groups[i]->RemoveRecord(records[i]);
-                    committed[i] = true;
-                }
-        }
-    }
+    CommitHeld(groups, records, held, committed);
     for (size_t i : held)
         groups[i]->EndCommit();
     for (size_t i : waiting)

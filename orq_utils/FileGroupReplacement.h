@@ -123,17 +123,21 @@ private:
     bool CheckMembers(const std::string &recordPath);
     // Fails the Commit or Hold whose line's lock could not be taken (errno tells why).
     bool LockRefused(const std::string &lineFile);
-    // Steps 1 to 4 under the line's lock.
-    bool CommitHeld(const std::string &recordPath);
+    // Steps 1 to 4 for the groups at the places on (records: the record of each group), each
+    // holding its line's lock, every step taken for all of them before the next; committed
+    // tells which got through.
+    static void CommitHeld(const std::vector<CFileGroupReplacement *> &groups,
+                           const std::vector<std::string> &records, std::vector<size_t> on,
+                           std::vector<bool> &committed);
     // Its steps, each false through Fail: the record's file made (unnamed, empty: before any
     // folder flush, as a new file made right after one costs a file system without a journal a
     // long search of its free inodes); the record left behind, and the temporaries named (the
-    // caller flushes the folder after them); the record written (syncFolder: and the folder
-    // flushed); the renames (the folder not flushed; a stop after the first rename leaves the
+    // caller flushes the folder after them); the record written (the caller flushes the
+    // folder); the renames (the folder not flushed; a stop after the first rename leaves the
     // groups given as a kill would); the record removed.
     bool OpenRecord(const std::string &recordPath);
     bool NameHeld(const std::string &recordPath);
-    bool WriteRecord(const std::string &recordPath, bool syncFolder);
+    bool WriteRecord(const std::string &recordPath);
     bool RenameMembers(const std::vector<CFileGroupReplacement *> &stopped);
     void RemoveRecord(const std::string &recordPath);
     // The temporaries of a group that failed before its record removed, the line let go.
