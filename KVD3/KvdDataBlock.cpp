@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <unordered_map>
 
 namespace ORQ {
 
@@ -466,6 +468,7 @@ int CKvdDataBlock_V110::LoadDataLines(CKVDXmlFile *file, CStr &errors) {
         const bool linePushed = readSettings();
         lines.push_back(std::make_unique<CLine>());
         CLine &line = *lines.back();
+        line.m_Place = static_cast<int>(lines.size()) - 1;
         line.ReadLineBlock(file, errors);
         if (file->GotoChildNode("DataFile", 0)) {
             do {
@@ -502,6 +505,7 @@ int CKvdDataBlock_V110::LoadDataLines(CKVDXmlFile *file, CStr &errors) {
         do {
             m_Sets.push_back(std::make_unique<CSetLines>());
             CSetLines &set = *m_Sets.back();
+            set.m_Place = static_cast<int>(m_Sets.size()) - 1;
             set.m_Name = Attr(file, "name");
             // Settings of a line set apply to its lines unless they carry their own.
             const bool setPushed = readSettings();
@@ -602,6 +606,86 @@ void CKvdDataBlock_V110::PopulateLine(CLine &line) const {
     }
     if (line.m_TotalPositions > 2.0)
         line.m_EditFlag = 'Y';
+}
+
+namespace {
+
+// The place of an element among its kind once the elements at the (sorted) places removed went.
+int PlaceAfter(int place, const std::vector<int> &removed) {
+    return place - static_cast<int>(std::lower_bound(removed.begin(), removed.end(), place) -
+                                    removed.begin());
+}
+
+// Takes the lines at the removed places (sorted) out of owned and of byType, checking each
+// one's name; the others get their new places. false when a place or a name does not match.
+bool RemoveFromList(std::vector<std::unique_ptr<CKvdDataBlock_V110::CLine>> &owned,
+                    std::vector<CKvdDataBlock_V110::CLine *> &byType,
+                    const std::vector<const CKvdDataBlock_V110::SRemovedLine *> &removed) {
+    using CLine = CKvdDataBlock_V110::CLine;
+    std::vector<int> places;
+    for (const auto *r : removed)
+        places.push_back(r->line);
+    std::sort(places.begin(), places.end());
+    if (std::adjacent_find(places.begin(), places.end()) != places.end())
+        return false;
+    std::unordered_map<int, const CStr *> names;
+    for (const auto *r : removed)
+        names.emplace(r->line, &r->name);
+    size_t found = 0;
+    for (const auto &line : owned) {
+        const auto it = names.find(line->m_Place);
+        if (it == names.end())
+            continue;
+        if (line->m_Name != *it->second)
+            return false;
+        ++found;
+    }
+    if (found != places.size())
+        return false;
+    auto gone = [&names](const CLine *line) { return names.count(line->m_Place) != 0; };
+    byType.erase(std::remove_if(byType.begin(), byType.end(), gone), byType.end());
+    owned.erase(std::remove_if(owned.begin(), owned.end(),
+                               [&gone](const std::unique_ptr<CLine> &l) { return gone(l.get()); }),
+                owned.end());
+    for (const auto &line : owned)
+        line->m_Place = PlaceAfter(line->m_Place, places);
+    return true;
+}
+
+} // namespace
+
+bool CKvdDataBlock_V110::RemoveLines(const std::vector<SRemovedLine> &lines,
+                                     const std::vector<int> &sets) {
+    std::map<int, std::vector<const SRemovedLine *>> bySet;
+    for (const SRemovedLine &line : lines)
+        bySet[line.set].push_back(&line);
+    for (const auto &entry : bySet) {
+        if (entry.first < 0) {
+            if (!RemoveFromList(m_FreeLines, m_FreeLinesByType, entry.second))
+                return false;
+            continue;
+        }
+        auto set = std::find_if(m_Sets.begin(), m_Sets.end(),
+                                [&entry](const auto &s) { return s->m_Place == entry.first; });
+        if (set == m_Sets.end() ||
+            !RemoveFromList((*set)->m_LinesByName, (*set)->m_LinesByType, entry.second))
+            return false;
+    }
+    std::vector<int> places(sets);
+    std::sort(places.begin(), places.end());
+    if (std::adjacent_find(places.begin(), places.end()) != places.end())
+        return false;
+    for (int place : places) {
+        auto set = std::find_if(m_Sets.begin(), m_Sets.end(),
+                                [place](const auto &s) { return s->m_Place == place; });
+        // Only a set left without lines goes.
+        if (set == m_Sets.end() || !(*set)->m_LinesByName.empty())
+            return false;
+        m_Sets.erase(set);
+    }
+    for (auto &set : m_Sets)
+        set->m_Place = PlaceAfter(set->m_Place, places);
+    return true;
 }
 
 void CKvdDataBlock_V110::OrderLines() {

@@ -156,10 +156,12 @@ public:
         std::vector<SLinearRef> m_LinearRefs; // ascending by odometer distance
         std::vector<std::unique_ptr<CExtension>> m_Extensions;
         std::unique_ptr<CReferenceConverter> m_pConverter; // null without "LinearRef"
+        int m_Place = 0; // its place among the "Line" elements of its set, or of "Data"
     };
 
     struct KVD3_API CSetLines {
         CStr m_Name;
+        int m_Place = 0; // its place among the "LineSet" elements of "Data"
         std::vector<std::unique_ptr<CLine>> m_LinesByName; // owning; sorted by name
         std::vector<CLine *> m_LinesByType;                // the same lines by type and place
     };
@@ -183,6 +185,21 @@ public:
     bool CheckStepSizeTolerance(double a, double b, EUnitType unit) const;
     // Fills type, extents, number of positions and edit flag of every line.
     void PopulateLineStartandEnd();
+
+    // A "Line" element removed from the document, by its place when the block was read or last
+    // changed: set is the place of its "LineSet" among those of "Data" (-1 for a line directly
+    // under "Data"), line its place among the "Line" elements of its parent; name its "name".
+    struct SRemovedLine {
+        int set = -1;
+        int line = 0;
+        CStr name;
+    };
+    // Takes the removal of those lines and of the "LineSet" elements at those places (each left
+    // without lines) from the document, as a read of the document after it would give them:
+    // the other lines and sets keep their order and get their new places. false when a line or
+    // set is not where the block has it (the block was read from another document or another
+    // state of it): the block is then of no further use and is read again.
+    bool RemoveLines(const std::vector<SRemovedLine> &lines, const std::vector<int> &sets);
 
     const CStr &GetDataDir() const { return m_DataDir; }
     const std::vector<std::unique_ptr<CSetLines>> &GetSets() const { return m_Sets; }

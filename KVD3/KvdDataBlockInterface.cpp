@@ -2,11 +2,13 @@
 
 #include "KVD3/KVDXmlFile.h"
 #include "KVD3/VersionRecord.h"
+#include "KVD3/XmlDom.h"
 #include "orq_utils/MessageSink.h"
 
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <unordered_map>
 
 namespace ORQ {
 
@@ -51,6 +53,8 @@ CKvdDataBlockInterface *CKvdDataBlockInterface::CreateAndInit(CKVDXmlFile *file,
             result = std::make_unique<CKvdDataBlockInterface_V110>();
             if (!result->Initialize(file, collected))
                 result.reset();
+            else if (const CXmlDom *dom = file->GetFileHnd())
+                result->m_readAtChange = dom->GetChangeCount();
         }
         file->GotoTopPosition();
         file->PopPosition();
@@ -119,6 +123,40 @@ void CKvdDataBlockInterface_V110::BuildIndex() {
             }
         }
     }
+}
+
+bool CKvdDataBlockInterface_V110::RemoveLines(
+    const std::vector<CKvdDataBlock_V110::SRemovedLine> &lines, const std::vector<int> &sets,
+    uint64_t before, uint64_t after, std::vector<SLineMove> &moves) {
+    moves.clear();
+    if (before != m_readAtChange)
+        return false;
+    // Lines stay where they are in memory: each one's address before is found again after.
+    const std::vector<SWalkLine> &walk = Index(false, LT_ANY).lines;
+    std::vector<const CLine *> linesBefore;
+    linesBefore.reserve(walk.size());
+    for (const SWalkLine &w : walk) {
+        linesBefore.push_back(w.line);
+        moves.push_back(SLineMove{w.set, w.index, -2, 0, true});
+    }
+    if (!m_block.RemoveLines(lines, sets)) {
+        moves.clear();
+        return false;
+    }
+    BuildIndex();
+    std::unordered_map<const CLine *, const SWalkLine *> placed;
+    for (const SWalkLine &w : Index(false, LT_ANY).lines)
+        placed.emplace(w.line, &w);
+    for (size_t i = 0; i < moves.size(); ++i) {
+        const auto found = placed.find(linesBefore[i]);
+        if (found == placed.end())
+            continue;
+        moves[i].newSet = found->second->set;
+        moves[i].newLine = found->second->index;
+        moves[i].removed = false;
+    }
+    m_readAtChange = after;
+    return true;
 }
 
 bool CKvdDataBlockInterface_V110::CheckArgs(ELineType type, int set) const {

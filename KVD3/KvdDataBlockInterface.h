@@ -176,6 +176,28 @@ public:
 
     const CKvdDataBlock_V110 &GetBlock() const { return m_block; }
 
+    // The document's change count (CXmlDom::GetChangeCount) when the block was read, or when a
+    // removal last brought it up to date with the document.
+    uint64_t ReadAtChange() const { return m_readAtChange; }
+    // A line's address in the type-ordered walk of every line (GetLineInfo's setIndex and
+    // lineIndex): before a removal and after it.
+    struct SLineMove {
+        int set = -2;
+        int line = 0;
+        int newSet = -2;
+        int newLine = 0;
+        bool removed = false;
+    };
+    // Takes the removal of lines and emptied sets from the document (see
+    // CKvdDataBlock_V110::RemoveLines), which stood at change count before and stands at after
+    // once they are removed, into the block without reading it again. moves gets every line's
+    // address before and after. false (moves empty) when the block was not read from the
+    // document as it stood before, or does not hold the lines where the document did: the
+    // interface is then of no further use and is created again.
+    bool RemoveLines(const std::vector<CKvdDataBlock_V110::SRemovedLine> &lines,
+                     const std::vector<int> &sets, uint64_t before, uint64_t after,
+                     std::vector<SLineMove> &moves);
+
 protected:
     int Initialize(CKVDXmlFile *file, CStr &errors) override;
     friend class CKvdDataBlockInterface;
@@ -206,6 +228,7 @@ private:
 
     CKvdDataBlock_V110 m_block;
     SWalkIndex m_index[2][5]; // [by name][type + 1]
+    uint64_t m_readAtChange = 0;
 };
 
 } // namespace ORQ

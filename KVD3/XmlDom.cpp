@@ -1097,6 +1097,7 @@ struct CXmlDom::Impl {
     // the wrapper.
     std::vector<xmlNodePtr> detached;
     std::vector<xmlDocPtr> retired;
+    uint64_t changes = 0; // calls that may have changed the document
 
     // Whether a handle or a given key refers to root or a node below it.
     bool Reachable(xmlNodePtr root) const {
@@ -1155,6 +1156,7 @@ CXmlDom::CXmlDom() : m_impl(new Impl) {
 CXmlDom::~CXmlDom() = default;
 
 short CXmlDom::InitializeNewXmlFile(const char *comment, const char *rootName) {
+    ++m_impl->changes;
     try {
         Impl &m = *m_impl;
         const std::string rootText = ToTreeText(rootName);
@@ -1183,6 +1185,7 @@ short CXmlDom::InitializeNewXmlFile(const char *comment, const char *rootName) {
 }
 
 short CXmlDom::LoadFile(const char *pathText) {
+    ++m_impl->changes;
     try {
         Impl &m = *m_impl;
         m.path = pathText ? pathText : "";
@@ -1364,6 +1367,10 @@ const void *CXmlDom::GetCurrentNodeKey() const {
     return m_impl->current;
 }
 
+uint64_t CXmlDom::GetChangeCount() const {
+    return m_impl->changes;
+}
+
 size_t CXmlDom::GetKeptRemovedCount() const {
     return m_impl->detached.size();
 }
@@ -1415,6 +1422,7 @@ bool CXmlDom::GetNodeAttributeText(const std::string &name, std::string &out) co
 }
 
 short CXmlDom::SetNodeText(const char *text) {
+    ++m_impl->changes;
     try {
         xmlNodePtr n = m_impl->current;
         if (!n)
@@ -1433,6 +1441,7 @@ short CXmlDom::SetNodeText(const char *text) {
 }
 
 short CXmlDom::SetNodeAttributeText(const char *name, const char *value) {
+    ++m_impl->changes;
     try {
         xmlNodePtr n = m_impl->current;
         if (!n || n->type != XML_ELEMENT_NODE || !name)
@@ -1472,6 +1481,7 @@ void CXmlDom::GetNodeInfo(short &hasChildren, short &hasAttributes, short &isTex
 }
 
 short CXmlDom::AppendChildNode(const char *name) {
+    ++m_impl->changes;
     try {
         Impl &m = *m_impl;
         xmlNodePtr n = m.current;
@@ -1499,6 +1509,7 @@ short CXmlDom::AppendChildNode(const char *name) {
 }
 
 short CXmlDom::AppendTextChildNode(const char *text) {
+    ++m_impl->changes;
     try {
         Impl &m = *m_impl;
         xmlNodePtr n = m.current;
@@ -1518,6 +1529,7 @@ short CXmlDom::AppendTextChildNode(const char *text) {
 }
 
 short CXmlDom::AppendComment(const char *text) {
+    ++m_impl->changes;
     try {
         Impl &m = *m_impl;
         xmlNodePtr n = m.current;
@@ -1537,6 +1549,7 @@ short CXmlDom::AppendComment(const char *text) {
 }
 
 short CXmlDom::RemoveCurrentNode() {
+    ++m_impl->changes;
     try {
         Impl &m = *m_impl;
         xmlNodePtr n = m.current;

@@ -4,6 +4,7 @@
 #include "orq_utils/FileStamp.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -95,6 +96,10 @@ public:
     // Removed subtrees kept because a handle or a given key reaches into them; every other
     // removed subtree is freed as it is removed.
     size_t GetKeptRemovedCount() const;
+    // Grows with every call that may change the document (a load, a text or attribute set, a
+    // node appended or removed): what was read of the document at one count holds while the
+    // count is the same.
+    uint64_t GetChangeCount() const;
 
     // The path given to the last load, and whether the last probe could open the file.
     const std::string &GetPath() const;

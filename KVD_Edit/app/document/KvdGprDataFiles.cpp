@@ -2,6 +2,7 @@
 
 #include "KVD3/KVDXmlFile.h"
 #include "KVD3/KvdDataBlockInterface.h"
+#include "KVD3/XmlDom.h"
 #include "KVD_Edit/app/shell/BusyIndicator.h"
 
 #include <new>
@@ -51,6 +52,20 @@ int CKvdGprDataFiles::UpdateKvdDataBlockPtr() {
         return 0;
     m_interface.reset(ORQ::CKvdDataBlockInterface::CreateAndInit(m_file.get(), 1, nullptr));
     return m_interface ? 1 : 0;
+}
+
+int CKvdGprDataFiles::RemoveLines(const std::vector<ORQ::CKvdDataBlock_V110::SRemovedLine> &lines,
+                                  const std::vector<int> &sets, uint64_t before,
+                                  std::vector<ORQ::CKvdDataBlockInterface_V110::SLineMove> &moves) {
+    moves.clear();
+    ORQ::CKvdDataBlockInterface_V110 *dbi = GetDataBlockInterface();
+    const CXmlDom *dom = m_file ? m_file->GetFileHnd() : nullptr;
+    if (!dbi || !dom)
+        return UpdateKvdDataBlockPtr();
+    if (!dbi->RemoveLines(lines, sets, before, dom->GetChangeCount(), moves))
+        return UpdateKvdDataBlockPtr();
+    ++m_generation;
+    return 1;
 }
 
 int CKvdGprDataFiles::SaveKvdXmlFile(const char *path) {

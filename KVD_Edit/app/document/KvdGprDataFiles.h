@@ -1,7 +1,11 @@
 #pragma once
 
+#include "KVD3/KvdDataBlockInterface.h"
+
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace ORQ {
 class CKVDXmlFile;
@@ -32,6 +36,14 @@ public:
     // Rebuilds the query interface over the file as it stands: 1 rebuilt, 0 failed (the file
     // stays, without interface). The rebuild may move the cursor.
     int UpdateKvdDataBlockPtr();
+    // Brings the query interface up to date after lines (and sets left without lines) were
+    // removed from the file, which stood at change count before: in place when the interface
+    // was read from the file as it stood then, else by rebuilding it. moves gets each line's
+    // address before and after when it was done in place, and is empty otherwise. 1 up to
+    // date, 0 failed (as UpdateKvdDataBlockPtr).
+    int RemoveLines(const std::vector<ORQ::CKvdDataBlock_V110::SRemovedLine> &lines,
+                    const std::vector<int> &sets, uint64_t before,
+                    std::vector<ORQ::CKvdDataBlockInterface_V110::SLineMove> &moves);
     // Writes the project: to path when given (not null, not empty), else to the file's own
     // path. 0 written, else the library's failure code. The file takes a new path only once it
     // has been written there; a failed write keeps the path it had.

@@ -626,7 +626,7 @@ void CChildFrame::OnImportLines(wxCommandEvent &) {
 void CChildFrame::OnDeleteLines(wxCommandEvent &) {
     KVD_LOG_CALL();
     if (DeleteKVDEntries())
-        AfterLinesChanged();
+        AfterLinesChanged(true);
 }
 
 void CChildFrame::OnImportFiducials(wxCommandEvent &) {

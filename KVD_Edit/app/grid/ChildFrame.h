@@ -140,7 +140,9 @@ private:
     // The selection key (CGridRowBuilder::SelectionKey) of every row, in row order.
     std::vector<std::string> RowSelectionKeys() const;
     // After an import or deletion: the query interface rebuilt, the views told, the hint shown.
-    void AfterLinesChanged();
+    // The views hear of lines added or removed; the query interface is built again unless the
+    // change already brought it up to date.
+    void AfterLinesChanged(bool interfaceCurrent = false);
 
     void OnClose(wxCloseEvent &event);
     void OnImportLines(wxCommandEvent &event);

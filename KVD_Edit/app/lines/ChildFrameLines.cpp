@@ -1,5 +1,7 @@
 #include "KVD_Edit/app/grid/ChildFrame.h"
 
+#include "KVD3/KVDXmlFile.h"
+#include "KVD3/XmlDom.h"
 #include "KVD_Edit/GPSINFO/GPSInfo.h"
 #include "KVD_Edit/app/document/FocusEntryList.h"
 #include "KVD_Edit/app/document/GpsCommands.h"
@@ -151,8 +153,15 @@ bool CChildFrame::DeleteKVDEntries() {
             const SGridInfo &row = *m_gridView->GetRowInfo(i);
             rows.push_back(SDeleteRow{row.gridName, row.lineName});
         }
-    if (CLineDeleter::DeleteKVDEntries(file, rows).linesRemoved == 0)
+    const uint64_t before = file->GetFileHnd() ? file->GetFileHnd()->GetChangeCount() : 0;
+    const SDeleteResult removed = CLineDeleter::DeleteKVDEntries(file, rows);
+    if (removed.linesRemoved == 0)
         return false;
+    // The query interface takes the removal in place of a read of the whole project.
+    if (CKvdGprDataFiles *files = doc->GetDataFiles()) {
+        std::vector<ORQ::CKvdDataBlockInterface_V110::SLineMove> moves;
+        files->RemoveLines(removed.lines, removed.sets, before, moves);
+    }
     doc->SetModifiedFlag();
     m_changeFlags |= 2;
     if (CFocusEntryList *focus = doc->GetFocusList())
@@ -160,11 +169,11 @@ bool CChildFrame::DeleteKVDEntries() {
     return true;
 }
 
-void CChildFrame::AfterLinesChanged() {
+void CChildFrame::AfterLinesChanged(bool interfaceCurrent) {
     IGridDocument *doc = GetGridDocument();
     if (!doc)
         return;
-    if (CKvdGprDataFiles *files = doc->GetDataFiles())
+    if (CKvdGprDataFiles *files = doc->GetDataFiles(); files && !interfaceCurrent)
         files->UpdateKvdDataBlockPtr();
     doc->UpdateAllViewsWithHint(nullptr, KVDCmd::HINT_LINES_CHANGED);
     if (IPlanViewCommands *plan = GetPlanView())

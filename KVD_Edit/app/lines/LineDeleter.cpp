@@ -21,11 +21,21 @@ std::string Folded(const std::string &name) {
     return folded;
 }
 
+// A "Line" element: its node, its place among the "Line" children of its parent, its name.
+struct SLineNode {
+    void *node = nullptr;
+    int place = 0;
+    CStr name;
+};
+
 // The "Line" children of one parent (a "LineSet" or "Data") that have a "name", by folded name,
-// each name's lines in document order; and how many "Line" children the parent has in all.
+// each name's lines in document order; how many "Line" children the parent has in all (now and
+// before the deletion) and the parent's place among the "LineSet" elements (-1 for "Data").
 struct SLineChildren {
-    std::unordered_map<std::string, std::deque<void *>> byName;
+    std::unordered_map<std::string, std::deque<SLineNode>> byName;
     int lineCount = 0;
+    int readCount = 0;
+    int setPlace = -1;
 };
 
 // A "LineSet" element of "Data", with its lines.
@@ -61,6 +71,7 @@ public:
             } else if (element == "LineSet") {
                 auto set = std::make_unique<SLineSet>();
                 set->node = Handle();
+                set->lines.setPlace = static_cast<int>(m_sets.size());
                 CStr name("name");
                 if (m_file->GetNodeAttribute(name))
                     m_setsByName[Folded(name)].push_back(set.get());
@@ -85,15 +96,18 @@ public:
 
     enum ERemoval { REMOVED, NOT_FOUND, NOT_REMOVED };
     // Removes the first line named name of lines.
-    ERemoval RemoveLine(SLineChildren &lines, const std::string &name) {
+    // Removes the first line named name of lines; a line removed is added to removed.
+    ERemoval RemoveLine(SLineChildren &lines, const std::string &name,
+                        std::vector<ORQ::CKvdDataBlock_V110::SRemovedLine> &removed) {
         auto it = lines.byName.find(Folded(name));
         if (it == lines.byName.end() || it->second.empty())
             return NOT_FOUND;
-        void *node = it->second.front();
+        const SLineNode line = it->second.front();
         it->second.pop_front();
-        if (!m_file->MoveToHandleNode(node) || !m_file->RemoveCurrentNode())
+        if (!m_file->MoveToHandleNode(line.node) || !m_file->RemoveCurrentNode())
             return NOT_REMOVED;
         --lines.lineCount;
+        removed.push_back({lines.setPlace, line.place, line.name});
         return REMOVED;
     }
     bool RemoveSet(SLineSet &set) {
@@ -112,11 +126,12 @@ private:
     }
     // Counts the "Line" at the cursor into lines, and keeps it by its name when it has one.
     void AddLine(SLineChildren &lines) {
+        const int place = lines.readCount++;
         ++lines.lineCount;
         CStr name("name");
         if (m_file->GetNodeAttribute(name))
             if (void *handle = Handle())
-                lines.byName[Folded(name)].push_back(handle);
+                lines.byName[Folded(name)].push_back(SLineNode{handle, place, name});
     }
     void ReadSetLines(SLineChildren &lines) {
         if (!m_file->GotoChildNode("Line", 0))
@@ -156,7 +171,8 @@ SDeleteResult CLineDeleter::DeleteKVDEntries(ORQ::CKVDXmlFile *file,
         if (!done.insert(Folded(row.gridName) + '\n' + Folded(row.lineName)).second)
             continue;
         if (row.gridName.empty()) {
-            if (data.RemoveLine(data.DirectLines(), row.lineName) == CDataLines::REMOVED)
+            if (data.RemoveLine(data.DirectLines(), row.lineName, result.lines) ==
+                CDataLines::REMOVED)
                 ++result.linesRemoved;
             continue;
         }
@@ -171,7 +187,8 @@ SDeleteResult CLineDeleter::DeleteKVDEntries(ORQ::CKVDXmlFile *file,
             ORQ::ShowMessage(ImportText::kEntryNotFound);
             continue;
         }
-        const CDataLines::ERemoval removal = data.RemoveLine(set->lines, row.lineName);
+        const CDataLines::ERemoval removal =
+            data.RemoveLine(set->lines, row.lineName, result.lines);
         if (removal == CDataLines::NOT_FOUND) {
             CStr text;
             text.Format(ImportText::kLineNotFoundFormat, row.gridName.c_str(),
@@ -182,8 +199,10 @@ SDeleteResult CLineDeleter::DeleteKVDEntries(ORQ::CKVDXmlFile *file,
             continue;
         ++result.linesRemoved;
         // A set left without lines goes with its last one.
-        if (set->lines.lineCount == 0 && data.RemoveSet(*set))
+        if (set->lines.lineCount == 0 && data.RemoveSet(*set)) {
             ++result.setsRemoved;
+            result.sets.push_back(set->lines.setPlace);
+        }
     }
     GotoData(file);
     return result;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "KVD3/KvdDataBlock.h"
+
 #include <string>
 #include <vector>
 
@@ -17,6 +19,10 @@ struct SDeleteRow {
 struct SDeleteResult {
     int linesRemoved = 0;
     int setsRemoved = 0;
+    // The elements removed, by their places before the deletion: what the project's data block
+    // takes in place of a read of the whole document.
+    std::vector<ORQ::CKvdDataBlock_V110::SRemovedLine> lines;
+    std::vector<int> sets;
 };
 
 // Removes the lines of grid rows from the project file: names are matched without regard to
