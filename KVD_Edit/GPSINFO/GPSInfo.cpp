@@ -45,6 +45,55 @@ void CGPSInfo::ClearForReload() {
     m_builtBefore = std::move(kept);
 }
 
+bool CGPSInfo::KeepLines(const LineKeys &keys) {
+    auto kept = [&keys](const SSetRecord &s, const SLineRecord &l) {
+        return keys.count(LineKey(s.set, l.line)) != 0;
+    };
+    // What a load of the lines kept would set the flags by: a fix in the raw layer, a height.
+    bool gps = false, topo = false;
+    for (const SSetRecord &s : m_sets)
+        for (const SLineRecord &l : s.lines) {
+            if ((gps || !m_hasGPSData) && (topo || !m_hasTopoData))
+                break;
+            if (!kept(s, l))
+                continue;
+            const size_t used =
+                std::min(l.points.size(), static_cast<size_t>(std::max(l.pointCount, 0)));
+            for (size_t i = 0; i < used; ++i) {
+                const SGPSPoint &p = l.points[i];
+                gps = gps || p.source[SOURCE_RAW].kind != KIND_EMPTY;
+                for (const SPointSource &source : p.source)
+                    topo = topo || source.topography != DBL_MAX;
+            }
+        }
+    if ((m_hasGPSData && !gps) || (m_hasTopoData && !topo))
+        return false;
+
+    std::deque<SSetRecord> sets;
+    for (SSetRecord &s : m_sets) {
+        SSetRecord *to = nullptr;
+        for (SLineRecord &l : s.lines) {
+            const auto found = keys.find(LineKey(s.set, l.line));
+            if (found == keys.end())
+                continue;
+            if (!to || to->set != found->second.first) {
+                sets.emplace_back();
+                to = &sets.back();
+                to->set = found->second.first;
+            }
+            to->lines.push_back(std::move(l));
+            to->lines.back().line = found->second.second;
+        }
+    }
+    m_sets = std::move(sets);
+    m_index.clear();
+    m_indexedSets = 0;
+    RebuildIndex();
+    ++m_pointsVersion;
+    m_displayState = 0;
+    return true;
+}
+
 void CGPSInfo::EndReload() {
     m_builtBefore.clear();
 }
@@ -319,8 +368,7 @@ void CGPSInfo::NoteLines(std::vector<double> &lines) const {
             lines.insert(lines.end(),
                          {l.xRange.x, l.xRange.y, static_cast<double>(l.xRange.unit), l.yRange.x,
                           l.yRange.y, static_cast<double>(l.yRange.unit),
-                          static_cast<double>(l.pointCount),
-                          static_cast<double>(l.points.size())});
+                          static_cast<double>(l.pointCount), static_cast<double>(l.points.size())});
     }
 }
 

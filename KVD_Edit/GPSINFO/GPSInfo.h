@@ -153,6 +153,19 @@ public:
     // Whether TakeBackBuilt with these would give the line the points.
     bool CanTakeBackBuilt(int set, int line, uint64_t read, int traces, int source);
 
+    // The lines' records after lines were removed from the project without a load: each kept
+    // line's record takes its new (set, line) key from keys (by the old key), every other record
+    // goes; the records keep their order. As a load after the removal, the display state starts
+    // again and the points count as changed. The GPS and topography flags stay: false (nothing
+    // changed) when a flag is set and no record left has a point of its kind, which only a load
+    // clears.
+    using LineKeys = std::unordered_map<uint64_t, std::pair<int, int>>;
+    static uint64_t LineKey(int set, int line) {
+        return (static_cast<uint64_t>(static_cast<uint32_t>(set)) << 32) |
+               static_cast<uint32_t>(line);
+    }
+    bool KeepLines(const LineKeys &keys);
+
     // The set record with that index, appended when missing (never null).
     SSetRecord *FindSet(int set);
     // The line record, appended (with the set) when missing. traces >= 0: the line gets points

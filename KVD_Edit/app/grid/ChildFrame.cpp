@@ -111,25 +111,6 @@ INIAccess *Ini() {
     return app ? &app->GetINIAccess() : nullptr;
 }
 
-// While the grid's rows are rebuilt, the document's selection does not follow the list's: the
-// rows are gone for a while, and the selection comes back with them.
-class CSelectionSyncHold {
-public:
-    explicit CSelectionSyncHold(KVDGridView *view) : m_view(view) {
-        if (m_view)
-            m_view->HoldSelectionSync();
-    }
-    ~CSelectionSyncHold() {
-        if (m_view)
-            m_view->ReleaseSelectionSync();
-    }
-    CSelectionSyncHold(const CSelectionSyncHold &) = delete;
-    CSelectionSyncHold &operator=(const CSelectionSyncHold &) = delete;
-
-private:
-    KVDGridView *m_view;
-};
-
 } // namespace
 
 CChildFrame::CChildFrame(wxDocument *doc, wxView *view, wxMDIParentFrame *parent)
@@ -625,8 +606,9 @@ void CChildFrame::OnImportLines(wxCommandEvent &) {
 
 void CChildFrame::OnDeleteLines(wxCommandEvent &) {
     KVD_LOG_CALL();
-    if (DeleteKVDEntries())
+    if (DeleteKVDEntries() && !AfterLinesRemovedInPlace(m_deletedMoves))
         AfterLinesChanged(true);
+    m_deletedMoves.clear();
 }
 
 void CChildFrame::OnImportFiducials(wxCommandEvent &) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KVD3/KvdDataBlockInterface.h"
 #include "KVD_Edit/GPSINFO/GpsFileMemo.h"
 #include "KVD_Edit/app/edit/EditEngine.h"
 #include "KVD_Edit/app/grid/GridInfo.h"
@@ -143,6 +144,11 @@ private:
     // The views hear of lines added or removed; the query interface is built again unless the
     // change already brought it up to date.
     void AfterLinesChanged(bool interfaceCurrent = false);
+    // After a deletion the query interface took in place (moves: each line's address before and
+    // after): the rows and the GPS data take it as well, as a reload would leave them, and the
+    // views are told. false (nothing changed) when a reload must make them.
+    bool
+    AfterLinesRemovedInPlace(const std::vector<ORQ::CKvdDataBlockInterface_V110::SLineMove> &moves);
 
     void OnClose(wxCloseEvent &event);
     void OnImportLines(wxCommandEvent &event);
@@ -191,4 +197,7 @@ private:
     CHintSlot m_hint;
     CEditEngine m_editEngine;
     CEditSetup *m_editDlg = nullptr; // the dialog while it runs (it lives in OnEditKVD)
+    // Each line's address before and after the last deletion, when the query interface took it
+    // in place; empty otherwise.
+    std::vector<ORQ::CKvdDataBlockInterface_V110::SLineMove> m_deletedMoves;
 };

@@ -491,6 +491,23 @@ void KVDGridView::DeleteRow(int index) {
     }
 }
 
+void KVDGridView::RemoveRows(const std::vector<bool> &gone) {
+    if (gone.size() != m_rows.size())
+        return;
+    if (m_list)
+        m_list->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
+    size_t to = 0;
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        if (!gone[i])
+            m_rows[to++] = std::move(m_rows[i]);
+    m_rows.resize(to);
+    if (m_list) {
+        m_list->SetItemCount(static_cast<long>(m_rows.size()));
+        m_list->Refresh();
+    }
+    SelectionMayHaveChanged();
+}
+
 void KVDGridView::DeleteAllItems() {
     KVD_LOG_CALL();
     if (m_rows.empty())

@@ -50,6 +50,9 @@ public:
     // Appends the records in their order (taking them), with one update of the list.
     void AddRows(std::vector<std::unique_ptr<GridInfo>> rows);
     void DeleteRow(int index);
+    // Takes out the rows flagged in gone (one flag a row), the others keeping their order; no
+    // row is selected afterwards.
+    void RemoveRows(const std::vector<bool> &gone);
     void DeleteAllItems();
     int GetNumRows() const;
     GridInfo *GetRowInfo(int index) const;
@@ -127,6 +130,25 @@ private:
     int m_syncHolds = 0;
 
     wxDECLARE_DYNAMIC_CLASS(KVDGridView);
+};
+
+// While the grid's rows are rebuilt, the document's selection does not follow the list's: the
+// rows are gone for a while, and the selection comes back with them.
+class CSelectionSyncHold {
+public:
+    explicit CSelectionSyncHold(KVDGridView *view) : m_view(view) {
+        if (m_view)
+            m_view->HoldSelectionSync();
+    }
+    ~CSelectionSyncHold() {
+        if (m_view)
+            m_view->ReleaseSelectionSync();
+    }
+    CSelectionSyncHold(const CSelectionSyncHold &) = delete;
+    CSelectionSyncHold &operator=(const CSelectionSyncHold &) = delete;
+
+private:
+    KVDGridView *m_view;
 };
 
 // The hint object that carries a view update hint through wxDocument::UpdateAllViews.

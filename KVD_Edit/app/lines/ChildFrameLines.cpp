@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <unordered_set>
 #include <vector>
 
 // Line import, line deletion, fiducial re-import and the row write-back of the child frame:
@@ -158,10 +159,9 @@ bool CChildFrame::DeleteKVDEntries() {
     if (removed.linesRemoved == 0)
         return false;
     // The query interface takes the removal in place of a read of the whole project.
-    if (CKvdGprDataFiles *files = doc->GetDataFiles()) {
-        std::vector<ORQ::CKvdDataBlockInterface_V110::SLineMove> moves;
-        files->RemoveLines(removed.lines, removed.sets, before, moves);
-    }
+    m_deletedMoves.clear();
+    if (CKvdGprDataFiles *files = doc->GetDataFiles())
+        files->RemoveLines(removed.lines, removed.sets, before, m_deletedMoves);
     doc->SetModifiedFlag();
     m_changeFlags |= 2;
     if (CFocusEntryList *focus = doc->GetFocusList())
@@ -182,6 +182,78 @@ void CChildFrame::AfterLinesChanged(bool interfaceCurrent) {
     const CGPSInfo *gps = doc->GetGPSInfo();
     if (settings && gps && settings->LocalWorld.EnableGPS != 2 && gps->HasGPSData())
         m_hint.Show(this, CSplashDlg::kLocalXYHint, 3);
+}
+
+bool CChildFrame::AfterLinesRemovedInPlace(
+    const std::vector<ORQ::CKvdDataBlockInterface_V110::SLineMove> &moves) {
+    KVD_LOG_CALL();
+    IGridDocument *doc = GetGridDocument();
+    CKvdGprDataFiles *files = doc ? doc->GetDataFiles() : nullptr;
+    ORQ::CKvdDataBlockInterface_V110 *dbi = files ? files->GetDataBlockInterface() : nullptr;
+    const CMapperSettings *settings = doc ? doc->GetMapperSettings() : nullptr;
+    // A project that still asks for its fiducials has them imported by the reload.
+    if (moves.empty() || !dbi || !m_gridView || (settings && settings->FiducialsNotImported))
+        return false;
+    CGPSInfo::LineKeys keys;
+    keys.reserve(moves.size());
+    for (const auto &move : moves)
+        if (!move.removed)
+            keys.emplace(CGPSInfo::LineKey(move.set, move.line),
+                         std::make_pair(move.newSet, move.newLine));
+    // Every row is of a line the interface knew; the unit the rows were read in is the one the
+    // reload would take from the last of them.
+    std::vector<bool> gone(static_cast<size_t>(m_gridView->GetNumRows()), false);
+    std::unordered_set<uint64_t> removed;
+    for (const auto &move : moves)
+        if (move.removed)
+            removed.insert(CGPSInfo::LineKey(move.set, move.line));
+    for (int i = 0; i < m_gridView->GetNumRows(); ++i) {
+        const SGridInfo &row = *m_gridView->GetRowInfo(i);
+        const uint64_t key = CGPSInfo::LineKey(row.setIndex, row.lineIndex);
+        gone[i] = removed.count(key) != 0;
+        if ((!gone[i] && keys.count(key) == 0) || row.unit != m_unit)
+            return false;
+    }
+    CGPSInfo *gps = doc->GetGPSInfo();
+    if (gps && !gps->KeepLines(keys))
+        return false;
+
+    CSelectionSyncHold hold(m_gridView);
+    SaveSelection();
+    // The headers of the rows that go are no longer the rows' (their lines may come back).
+    for (size_t i = 0; i < gone.size(); ++i)
+        if (gone[i])
+            m_earlierHeaders.erase(m_gridView->GetRowInfo(static_cast<int>(i))->dataFileName);
+    m_gridView->RemoveRows(gone);
+    for (int i = 0; i < m_gridView->GetNumRows(); ++i) {
+        SGridInfo &row = *m_gridView->GetRowInfo(i);
+        const auto &to = keys.at(CGPSInfo::LineKey(row.setIndex, row.lineIndex));
+        row.setIndex = to.first;
+        row.lineIndex = to.second;
+    }
+    m_gridView->FitColumnWidths();
+    m_reportedErrors.clear();
+
+    bool fiducials = false;
+    const int lines = dbi->GetNumLines(-1, LT_ANY);
+    for (int i = 0; i < lines && !fiducials; ++i) {
+        ORQ::CKvdDataBlockInterface::SLineInfo line;
+        if (dbi->GetLineInfo(&line, i, LT_ANY, -1, 1) != 1)
+            continue;
+        const int count = dbi->GetFileCount(i, -1, LT_ANY, 1);
+        ORQ::CKvdDataBlock_V110::CDataFile::SFidComment fid;
+        for (int j = 0; j < count && !fiducials; ++j)
+            fiducials = dbi->GetFidComment(&fid, line.setIndex, line.lineIndex, j, 0, LT_ANY, 0);
+    }
+    doc->SetFiducialsPresent(fiducials);
+    doc->UpdateAllViewsWithHint(nullptr, fiducials ? 1 : 0);
+    RestoreSelection();
+
+    if (IPlanViewCommands *plan = GetPlanView())
+        plan->ZoomToFit();
+    if (settings && gps && settings->LocalWorld.EnableGPS != 2 && gps->HasGPSData())
+        m_hint.Show(this, CSplashDlg::kLocalXYHint, 3);
+    return true;
 }
 
 bool CChildFrame::UpdateFidDetails(RowHeaders *headers, unsigned long filesWrittenAtRead,

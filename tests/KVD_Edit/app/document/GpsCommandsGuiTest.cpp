@@ -12,6 +12,8 @@
 #include "KVD_Edit/app/grid/KVDGridView.h"
 #include "KVD_Edit/app/shell/CommandIds.h"
 #include "KVD_Edit/app/shell/KVDVApp.h"
+#include "KVD_Edit/planview/KVDVView.h"
+#include "KVD_Edit/planview/PlanViewWindow.h"
 #include "orq_utils/FileGroupReplacement.h"
 #include "tests/KVD_Edit/app/document/DocumentFixtures.h"
 #include "tests/support/GpsLineText.h"
@@ -24,6 +26,8 @@
 #include <wx/docview.h>
 #include <wx/menu.h>
 
+#include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -375,9 +379,10 @@ TEST(GpsCommandsGui, ADamagedRecordOfALineIsReportedOnceAtOpenWithWhatToDo) {
         << "the other line is not held back";
 }
 
-// A Delete's reload takes back what the load before read of the lines it keeps (the headers,
-// the GPS points), and leaves the rows and the GPS data as a fresh open of the saved project
-// makes them, the lines after the deleted one numbered anew.
+// A Delete takes the removal into the project's data block, rows and GPS data in place (the
+// rows and points of the lines it keeps are not built again), and leaves the rows and the GPS
+// data as a fresh open of the saved project makes them, the lines after the deleted one numbered
+// anew; the plan view draws what a reload draws.
 TEST(GpsCommandsGui, ADeleteLeavesTheRowsAndGpsDataAsAFreshOpenOfTheSavedProject) {
     TempDir copy;
     {
@@ -406,14 +411,39 @@ TEST(GpsCommandsGui, ADeleteLeavesTheRowsAndGpsDataAsAFreshOpenOfTheSavedProject
         };
         const CGPSInfo::SGPSPoint *l3 = pointsOf("L3");
         ASSERT_NE(l3, nullptr);
+        const SGridInfo *l3Row = p.grid->GetRowInfo(p.RowOf("L3"));
+        const void *query = p.doc->GetDataFiles()->GetDataBlockInterface();
+        CPlanViewWindow *plan = nullptr;
+        for (wxView *v : p.doc->GetViewsVector())
+            if (auto *view = dynamic_cast<CKVDVView *>(v))
+                plan = view->GetPlanWindow();
+        ASSERT_NE(plan, nullptr);
 
         p.grid->SelectRows({true, false, false});
         p.Command(KVDCmd::ID_DELETE_LINES);
         ASSERT_TRUE(WaitFor([&] { return p.grid->GetNumRows() == 2; }));
         PumpEvents(200);
-        EXPECT_EQ(l3, pointsOf("L3")) << "the reload built L3's points again";
+        EXPECT_EQ(l3, pointsOf("L3")) << "L3's points were built again";
+        EXPECT_EQ(l3Row, p.grid->GetRowInfo(p.RowOf("L3"))) << "the rows were built again";
+        EXPECT_EQ(query, p.doc->GetDataFiles()->GetDataBlockInterface())
+            << "the data block was read again";
         shown = Shown(p);
         EXPECT_TRUE(p.doc->GetGPSInfo()->HasGPSData());
+        const wxImage deleted = plan->Snapshot().ConvertToImage();
+        p.frame->ReloadDOMReportNoErrors();
+        PumpEvents(200);
+        EXPECT_EQ(shown, Shown(p));
+        const wxImage reloaded = plan->Snapshot().ConvertToImage();
+        const char *folder = std::getenv("KVD_ARTIFACTS");
+        const std::string artifacts = folder && *folder ? folder : ".";
+        deleted.SaveFile(wxString::FromUTF8(artifacts + "/delete_in_place.png"), wxBITMAP_TYPE_PNG);
+        reloaded.SaveFile(wxString::FromUTF8(artifacts + "/delete_reloaded.png"),
+                          wxBITMAP_TYPE_PNG);
+        ASSERT_TRUE(deleted.IsOk() && reloaded.IsOk());
+        ASSERT_EQ(deleted.GetSize(), reloaded.GetSize());
+        EXPECT_EQ(0, std::memcmp(deleted.GetData(), reloaded.GetData(),
+                                 size_t(deleted.GetWidth()) * deleted.GetHeight() * 3))
+            << "the plan view after the Delete differs from its drawing after a reload";
         ASSERT_TRUE(p.doc->Save()) << Sink().AllTexts();
     }
     OpenedProject fresh(copy.File("project.kvd"), 2);
