@@ -50,7 +50,10 @@ struct SLineSet {
 // walk over the siblings of their line.
 class CDataLines {
 public:
-    explicit CDataLines(ORQ::CKVDXmlFile *file) : m_file(file) {}
+    // Only lines of the wanted (folded) names are kept to be found: a deletion of a few lines
+    // of a large project takes no handle of every other line.
+    CDataLines(ORQ::CKVDXmlFile *file, std::unordered_set<std::string> wanted)
+        : m_file(file), m_wanted(std::move(wanted)) {}
     ~CDataLines() {
         for (void *handle : m_handles)
             m_file->ReleaseNodeHandle(handle);
@@ -129,9 +132,13 @@ private:
         const int place = lines.readCount++;
         ++lines.lineCount;
         CStr name("name");
-        if (m_file->GetNodeAttribute(name))
-            if (void *handle = Handle())
-                lines.byName[Folded(name)].push_back(SLineNode{handle, place, name});
+        if (!m_file->GetNodeAttribute(name))
+            return;
+        std::string folded = Folded(name);
+        if (m_wanted.count(folded) == 0)
+            return;
+        if (void *handle = Handle())
+            lines.byName[std::move(folded)].push_back(SLineNode{handle, place, name});
     }
     void ReadSetLines(SLineChildren &lines) {
         if (!m_file->GotoChildNode("Line", 0))
@@ -143,6 +150,7 @@ private:
     }
 
     ORQ::CKVDXmlFile *m_file;
+    std::unordered_set<std::string> m_wanted;
     std::vector<void *> m_handles;
     std::vector<std::unique_ptr<SLineSet>> m_sets;
     std::unordered_map<std::string, std::deque<SLineSet *>> m_setsByName;
@@ -162,7 +170,10 @@ SDeleteResult CLineDeleter::DeleteKVDEntries(ORQ::CKVDXmlFile *file,
         return result;
     CStr version("version");
     const bool sets = file->GetNodeAttribute(version) && version == "1.2.0";
-    CDataLines data(file);
+    std::unordered_set<std::string> wanted;
+    for (const SDeleteRow &row : rows)
+        wanted.insert(Folded(row.lineName));
+    CDataLines data(file, std::move(wanted));
     data.Read();
 
     std::unordered_set<std::string> done;
