@@ -659,30 +659,40 @@ bool CKvdDataBlock_V110::RemoveLines(const std::vector<SRemovedLine> &lines,
     std::map<int, std::vector<const SRemovedLine *>> bySet;
     for (const SRemovedLine &line : lines)
         bySet[line.set].push_back(&line);
+    std::unordered_map<int, CSetLines *> setsByPlace;
+    for (const auto &set : m_Sets)
+        setsByPlace.emplace(set->m_Place, set.get());
     for (const auto &entry : bySet) {
         if (entry.first < 0) {
             if (!RemoveFromList(m_FreeLines, m_FreeLinesByType, entry.second))
                 return false;
             continue;
         }
-        auto set = std::find_if(m_Sets.begin(), m_Sets.end(),
-                                [&entry](const auto &s) { return s->m_Place == entry.first; });
-        if (set == m_Sets.end() ||
-            !RemoveFromList((*set)->m_LinesByName, (*set)->m_LinesByType, entry.second))
+        const auto set = setsByPlace.find(entry.first);
+        if (set == setsByPlace.end() ||
+            !RemoveFromList(set->second->m_LinesByName, set->second->m_LinesByType, entry.second))
             return false;
     }
     std::vector<int> places(sets);
     std::sort(places.begin(), places.end());
     if (std::adjacent_find(places.begin(), places.end()) != places.end())
         return false;
-    for (int place : places) {
-        auto set = std::find_if(m_Sets.begin(), m_Sets.end(),
-                                [place](const auto &s) { return s->m_Place == place; });
-        // Only a set left without lines goes.
-        if (set == m_Sets.end() || !(*set)->m_LinesByName.empty())
-            return false;
-        m_Sets.erase(set);
-    }
+    // Only a set left without lines goes; all of them in one pass.
+    size_t found = 0;
+    for (const auto &set : m_Sets)
+        if (std::binary_search(places.begin(), places.end(), set->m_Place)) {
+            if (!set->m_LinesByName.empty())
+                return false;
+            ++found;
+        }
+    if (found != places.size())
+        return false;
+    m_Sets.erase(std::remove_if(m_Sets.begin(), m_Sets.end(),
+                                [&places](const std::unique_ptr<CSetLines> &s) {
+                                    return std::binary_search(places.begin(), places.end(),
+                                                              s->m_Place);
+                                }),
+                 m_Sets.end());
     for (auto &set : m_Sets)
         set->m_Place = PlaceAfter(set->m_Place, places);
     return true;

@@ -176,9 +176,6 @@ public:
 
     const CKvdDataBlock_V110 &GetBlock() const { return m_block; }
 
-    // The document's change count (CXmlDom::GetChangeCount) when the block was read, or when a
-    // removal last brought it up to date with the document.
-    uint64_t ReadAtChange() const { return m_readAtChange; }
     // A line's address in the type-ordered walk of every line (GetLineInfo's setIndex and
     // lineIndex): before a removal and after it.
     struct SLineMove {
@@ -228,6 +225,8 @@ private:
 
     CKvdDataBlock_V110 m_block;
     SWalkIndex m_index[2][5]; // [by name][type + 1]
+    // The document's change count (CXmlDom::GetChangeCount) when the block was read, or when a
+    // removal last brought it up to date with the document.
     uint64_t m_readAtChange = 0;
 };
 

@@ -606,9 +606,9 @@ void CChildFrame::OnImportLines(wxCommandEvent &) {
 
 void CChildFrame::OnDeleteLines(wxCommandEvent &) {
     KVD_LOG_CALL();
-    if (DeleteKVDEntries() && !AfterLinesRemovedInPlace(m_deletedMoves))
+    LineMoves moves;
+    if (DeleteKVDEntries(&moves) && !AfterLinesRemovedInPlace(moves))
         AfterLinesChanged(true);
-    m_deletedMoves.clear();
 }
 
 void CChildFrame::OnImportFiducials(wxCommandEvent &) {

@@ -86,10 +86,15 @@ public:
     // The GPS question of the current load: 1 import, 0 not.
     int AskImportGps();
 
+    // Each line's address in the query interface before and after a deletion.
+    using LineMoves = std::vector<ORQ::CKvdDataBlockInterface_V110::SLineMove>;
+
     // Line import, deletion of the selected lines and fiducial re-import of every row: true
     // when the project changed.
     bool Import();
-    bool DeleteKVDEntries();
+    // moves, when given, gets each line's address before and after the deletion when the query
+    // interface took it in place (empty when it was built again).
+    bool DeleteKVDEntries(LineMoves *moves = nullptr);
     // headers, when given, holds the headers the reload just read (while FileReplacementsBegun
     // stood at filesWrittenAtRead), by the rows' data file names: they are not read again, and
     // the reload this posts takes them over. Rows whose files cannot be read or disagree keep their
@@ -140,15 +145,16 @@ private:
     void RestoreSelection();
     // The selection key (CGridRowBuilder::SelectionKey) of every row, in row order.
     std::vector<std::string> RowSelectionKeys() const;
-    // After an import or deletion: the query interface rebuilt, the views told, the hint shown.
-    // The views hear of lines added or removed; the query interface is built again unless the
-    // change already brought it up to date.
+    // After an import or deletion: the query interface rebuilt (unless the change already
+    // brought it up to date), the views told, the hint shown.
     void AfterLinesChanged(bool interfaceCurrent = false);
     // After a deletion the query interface took in place (moves: each line's address before and
     // after): the rows and the GPS data take it as well, as a reload would leave them, and the
     // views are told. false (nothing changed) when a reload must make them.
-    bool
-    AfterLinesRemovedInPlace(const std::vector<ORQ::CKvdDataBlockInterface_V110::SLineMove> &moves);
+    bool AfterLinesRemovedInPlace(const LineMoves &moves);
+    // What follows a change of the lines once the views know of it: the map fitted to the lines
+    // and, with GPS data the map does not use, the hint that says so.
+    void FitMapAfterLinesChanged();
 
     void OnClose(wxCloseEvent &event);
     void OnImportLines(wxCommandEvent &event);
@@ -197,7 +203,4 @@ private:
     CHintSlot m_hint;
     CEditEngine m_editEngine;
     CEditSetup *m_editDlg = nullptr; // the dialog while it runs (it lives in OnEditKVD)
-    // Each line's address before and after the last deletion, when the query interface took it
-    // in place; empty otherwise.
-    std::vector<ORQ::CKvdDataBlockInterface_V110::SLineMove> m_deletedMoves;
 };

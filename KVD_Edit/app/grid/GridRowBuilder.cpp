@@ -475,8 +475,7 @@ void CGridRowBuild::FillLine() {
 }
 
 void CGridRowBuild::RegisterLine() {
-    ORQ::CKvdDataBlock_V110::CDataFile::SFidComment fid;
-    if (m_dbi->GetFidComment(&fid, m_li.setIndex, m_li.lineIndex, m_file, 0, LT_ANY, 0))
+    if (CGridRowBuilder::FileHasFiducial(*m_dbi, m_li.setIndex, m_li.lineIndex, m_file))
         m_result.fiducialsPresent = true;
     if (m_headerLoaded)
         m_result.headers.emplace(m_row->dataFileName,
@@ -703,6 +702,26 @@ std::string CGridRowBuilder::RelativeName(const std::string &path, const std::st
 
 bool CGridRowBuilder::SameSelectionKey(const std::string &a, const std::string &b) {
     return a.size() == b.size() && CGridSelection::Fold(a) == CGridSelection::Fold(b);
+}
+
+bool CGridRowBuilder::FileHasFiducial(const ORQ::CKvdDataBlockInterface_V110 &dbi, int set,
+                                      int line, int file) {
+    ORQ::CKvdDataBlock_V110::CDataFile::SFidComment fid;
+    return dbi.GetFidComment(&fid, set, line, file, 0, LT_ANY, kByType);
+}
+
+bool CGridRowBuilder::FiducialsPresent(const ORQ::CKvdDataBlockInterface_V110 &dbi) {
+    const int lines = dbi.GetNumLines(-1, LT_ANY);
+    for (int i = 0; i < lines; ++i) {
+        ORQ::CKvdDataBlockInterface::SLineInfo line;
+        if (dbi.GetLineInfo(&line, i, LT_ANY, -1, kByType) != 1)
+            continue;
+        const int count = dbi.GetFileCount(i, -1, LT_ANY, kByType);
+        for (int j = 0; j < count; ++j)
+            if (FileHasFiducial(dbi, line.setIndex, line.lineIndex, j))
+                return true;
+    }
+    return false;
 }
 
 CGridRowBuilder::SResult CGridRowBuilder::Build(const SInput &input, IGridLoadHooks &hooks) {

@@ -158,6 +158,12 @@ public:
 
     // Builds the rows; without a query interface there are none.
     static SResult Build(const SInput &input, IGridLoadHooks &hooks);
+    // Whether a data file of the line at (set, line) in the type-ordered walk has a fiducial
+    // comment; FiducialsPresent: whether any file of any line has one (SResult's flag, found
+    // again without building the rows).
+    static bool FileHasFiducial(const ORQ::CKvdDataBlockInterface_V110 &dbi, int set, int line,
+                                int file);
+    static bool FiducialsPresent(const ORQ::CKvdDataBlockInterface_V110 &dbi);
 
     // The error text as shown: more than kErrorTextLimit characters are cut to that many,
     // followed by "...".

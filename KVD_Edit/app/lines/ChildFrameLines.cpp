@@ -142,7 +142,7 @@ bool CChildFrame::Import() {
     return true;
 }
 
-bool CChildFrame::DeleteKVDEntries() {
+bool CChildFrame::DeleteKVDEntries(LineMoves *moves) {
     KVD_LOG_CALL();
     IGridDocument *doc = GetGridDocument();
     ORQ::CKVDXmlFile *file = GetKvdFilePtr();
@@ -159,9 +159,11 @@ bool CChildFrame::DeleteKVDEntries() {
     if (removed.linesRemoved == 0)
         return false;
     // The query interface takes the removal in place of a read of the whole project.
-    m_deletedMoves.clear();
+    LineMoves taken;
     if (CKvdGprDataFiles *files = doc->GetDataFiles())
-        files->RemoveLines(removed.lines, removed.sets, before, m_deletedMoves);
+        files->RemoveLines(removed.lines, removed.sets, before, taken);
+    if (moves)
+        *moves = std::move(taken);
     doc->SetModifiedFlag();
     m_changeFlags |= 2;
     if (CFocusEntryList *focus = doc->GetFocusList())
@@ -176,16 +178,20 @@ void CChildFrame::AfterLinesChanged(bool interfaceCurrent) {
     if (CKvdGprDataFiles *files = doc->GetDataFiles(); files && !interfaceCurrent)
         files->UpdateKvdDataBlockPtr();
     doc->UpdateAllViewsWithHint(nullptr, KVDCmd::HINT_LINES_CHANGED);
+    FitMapAfterLinesChanged();
+}
+
+void CChildFrame::FitMapAfterLinesChanged() {
     if (IPlanViewCommands *plan = GetPlanView())
         plan->ZoomToFit();
-    const CMapperSettings *settings = doc->GetMapperSettings();
-    const CGPSInfo *gps = doc->GetGPSInfo();
+    IGridDocument *doc = GetGridDocument();
+    const CMapperSettings *settings = doc ? doc->GetMapperSettings() : nullptr;
+    const CGPSInfo *gps = doc ? doc->GetGPSInfo() : nullptr;
     if (settings && gps && settings->LocalWorld.EnableGPS != 2 && gps->HasGPSData())
         m_hint.Show(this, CSplashDlg::kLocalXYHint, 3);
 }
 
-bool CChildFrame::AfterLinesRemovedInPlace(
-    const std::vector<ORQ::CKvdDataBlockInterface_V110::SLineMove> &moves) {
+bool CChildFrame::AfterLinesRemovedInPlace(const LineMoves &moves) {
     KVD_LOG_CALL();
     IGridDocument *doc = GetGridDocument();
     CKvdGprDataFiles *files = doc ? doc->GetDataFiles() : nullptr;
@@ -234,25 +240,11 @@ bool CChildFrame::AfterLinesRemovedInPlace(
     m_gridView->FitColumnWidths();
     m_reportedErrors.clear();
 
-    bool fiducials = false;
-    const int lines = dbi->GetNumLines(-1, LT_ANY);
-    for (int i = 0; i < lines && !fiducials; ++i) {
-        ORQ::CKvdDataBlockInterface::SLineInfo line;
-        if (dbi->GetLineInfo(&line, i, LT_ANY, -1, 1) != 1)
-            continue;
-        const int count = dbi->GetFileCount(i, -1, LT_ANY, 1);
-        ORQ::CKvdDataBlock_V110::CDataFile::SFidComment fid;
-        for (int j = 0; j < count && !fiducials; ++j)
-            fiducials = dbi->GetFidComment(&fid, line.setIndex, line.lineIndex, j, 0, LT_ANY, 0);
-    }
+    const bool fiducials = CGridRowBuilder::FiducialsPresent(*dbi);
     doc->SetFiducialsPresent(fiducials);
     doc->UpdateAllViewsWithHint(nullptr, fiducials ? 1 : 0);
     RestoreSelection();
-
-    if (IPlanViewCommands *plan = GetPlanView())
-        plan->ZoomToFit();
-    if (settings && gps && settings->LocalWorld.EnableGPS != 2 && gps->HasGPSData())
-        m_hint.Show(this, CSplashDlg::kLocalXYHint, 3);
+    FitMapAfterLinesChanged();
     return true;
 }
 

@@ -450,3 +450,19 @@ TEST(GpsCommandsGui, ADeleteLeavesTheRowsAndGpsDataAsAFreshOpenOfTheSavedProject
     ASSERT_NE(fresh.grid, nullptr);
     EXPECT_EQ(shown, Shown(fresh));
 }
+
+// A Delete of the only line with GPS fixes leaves the project without GPS data, as a reload of
+// what is left does: the lines' GPS data are built again rather than kept with the flag set.
+TEST(GpsCommandsGui, ADeleteOfTheLastLineWithGpsLeavesNoGpsData) {
+    OpenedProject p({Line("L1", 0, true), Line("L2", 2, false)}, ORQ::IDYES);
+    ASSERT_NE(p.grid, nullptr);
+    ASSERT_TRUE(
+        WaitFor([&] { return p.grid->GetRowInfo(p.RowOf("L1"))->gpsStatus == GFS_LOADED; }));
+    ASSERT_TRUE(p.doc->GetGPSInfo()->HasGPSData());
+    p.grid->SelectRows({p.RowOf("L1") == 0, p.RowOf("L1") == 1});
+    p.Command(KVDCmd::ID_DELETE_LINES);
+    ASSERT_TRUE(WaitFor([&] { return p.grid->GetNumRows() == 1; }));
+    PumpEvents(200);
+    EXPECT_EQ(p.grid->GetRowInfo(0)->lineName, "L2");
+    EXPECT_FALSE(p.doc->GetGPSInfo()->HasGPSData());
+}
