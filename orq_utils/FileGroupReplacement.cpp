@@ -95,6 +95,7 @@ CFileGroupReplacement::~CFileGroupReplacement() {
 
 CFileReplacement &CFileGroupReplacement::Add(const std::string &target) {
     m_members.push_back(std::make_unique<CFileReplacement>(target));
+    m_members.back()->FlushLater();
     return *m_members.back();
 }
 
@@ -159,6 +160,7 @@ bool CFileGroupReplacement::LockRefused(const std::string &lineFile) {
 
 bool CFileGroupReplacement::OpenRecord(const std::string &recordPath) {
     m_record = std::make_unique<CFileReplacement>(recordPath);
+    m_record->FlushLater();
     if (m_record->Open(0644))
         return true;
     const int err = m_record->Error();
@@ -184,35 +186,55 @@ bool CFileGroupReplacement::NameHeld(const std::string &recordPath) {
                                 StemOf(LeafOf(m_hold->Path())) +
                                 " after they were read here; nothing was changed. Try again");
 
-    // Step 1: every temporary complete (Finish) and named; the caller flushes the folder.
+    // Step 1: every temporary complete (Finish), flushed (FlushMembers) and named; the caller
+    // flushes the folder.
     for (auto &m : m_members)
         if (!m->Name())
             return Fail(m->Error(), m->Target() + ": " + std::strerror(m->Error()));
     return true;
 }
 
+bool CFileGroupReplacement::FlushMembers() {
+    for (auto &m : m_members)
+        if (!m->Flush())
+            return Fail(m->Error(), m->Target() + ": " + std::strerror(m->Error()));
+    return true;
+}
+
 bool CFileGroupReplacement::WriteRecord(const std::string &recordPath) {
-    // Step 2: the record; from here on the new files count (once the caller flushed the folder).
-    // Listings of the folder read before do not show it, and say so. What it is on disk is noted,
-    // so that step 4 removes this record and no other.
+    // Step 2: the record, written and flushed (each a step for all lines, see FlushLater), then
+    // given its name; from there on the new files count (once the caller flushed the folder).
     SReplacementRecord record;
     for (auto &m : m_members)
         record.renames.push_back({LeafOf(m->TempPath()), LeafOf(m->Target())});
     const std::string text = FormatReplacementRecord(record);
     if (text.empty())
         return Fail(EINVAL, "the names of these files cannot be recorded");
-    CFileReplacement &recordFile = *m_record;
+    if (!m_record->Write(text.data(), text.size()) || !m_record->Finish())
+        return RecordFailed(recordPath);
+    return true;
+}
+
+bool CFileGroupReplacement::FlushRecord(const std::string &recordPath) {
+    return m_record->Flush() || RecordFailed(recordPath);
+}
+
+bool CFileGroupReplacement::PlaceRecord(const std::string &recordPath) {
+    // Listings of the folder read before do not show it, and say so. What it is on disk is
+    // noted, so that step 4 removes this record and no other.
     CFolderListing::NoteNewEntry();
     struct stat written {};
-    if (!recordFile.Write(text.data(), text.size()) || !recordFile.Finish() ||
-        !recordFile.CommitNew(false) || ::lstat(recordPath.c_str(), &written) != 0)
-        return Fail(recordFile.Error(),
-                    recordPath + ": " +
-                        std::strerror(recordFile.Error() ? recordFile.Error() : EIO));
+    if (!m_record->CommitNew(false) || ::lstat(recordPath.c_str(), &written) != 0)
+        return RecordFailed(recordPath);
     m_record.reset();
     m_recordDev = written.st_dev;
     m_recordIno = written.st_ino;
     return true;
+}
+
+bool CFileGroupReplacement::RecordFailed(const std::string &recordPath) {
+    const int err = m_record->Error() ? m_record->Error() : errno ? errno : EIO;
+    return Fail(err, recordPath + ": " + std::strerror(err));
 }
 
 bool CFileGroupReplacement::RenameMembers(const std::vector<CFileGroupReplacement *> &stopped) {
@@ -280,12 +302,22 @@ void CFileGroupReplacement::CommitHeld(const std::vector<CFileGroupReplacement *
         return true;
     };
     keep(on, [](CFileGroupReplacement &g, const std::string &record) {
-        return g.OpenRecord(record) && g.NameHeld(record);
+        return g.OpenRecord(record);
+    });
+    keep(on, [](CFileGroupReplacement &g, const std::string &) { return g.FlushMembers(); });
+    keep(on, [](CFileGroupReplacement &g, const std::string &record) {
+        return g.NameHeld(record);
     });
     SyncFoldersOf(records, on);
     if (!stops(on, STEP_TEMPORARIES, "stopped after its temporary files")) {
         keep(on, [](CFileGroupReplacement &g, const std::string &record) {
             return g.WriteRecord(record);
+        });
+        keep(on, [](CFileGroupReplacement &g, const std::string &record) {
+            return g.FlushRecord(record);
+        });
+        keep(on, [](CFileGroupReplacement &g, const std::string &record) {
+            return g.PlaceRecord(record);
         });
         SyncFoldersOf(records, on);
         if (!stops(on, STEP_RECORD, "stopped after its record")) {

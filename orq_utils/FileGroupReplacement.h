@@ -24,8 +24,9 @@ class CReplacementLock;
 // line's record may name them: the rule the reader applies to a record it finds
 // (CheckReplacementTargets), so the writer never makes a record the reader would refuse. The
 // steps:
-//  1. every new file is written and flushed into its temporary file beside its target (through
-//     the CFileReplacement that Add returns), then all of them are given their names;
+//  1. every new file is written into its temporary file beside its target (through the
+//     CFileReplacement that Add returns); at the commit all of them are flushed, then given
+//     their names;
 //  2. an intent record naming each temporary and its target is written and flushed (the
 //     folder's ReplacementRecordPath of the first target);
 //  3. each temporary is renamed over its target, and the folder flushed;
@@ -129,15 +130,20 @@ private:
     static void CommitHeld(const std::vector<CFileGroupReplacement *> &groups,
                            const std::vector<std::string> &records, std::vector<size_t> on,
                            std::vector<bool> &committed);
-    // Its steps, each false through Fail: the record's file made (unnamed, empty: before any
-    // folder flush, as a new file made right after one costs a file system without a journal a
-    // long search of its free inodes); the record left behind, and the temporaries named (the
-    // caller flushes the folder after them); the record written (the caller flushes the
+    // Its steps, each false through Fail and each taken for every group before the next: the
+    // record's file made (unnamed, empty: before any folder flush, as a new file made right after
+    // one costs a file system without a journal a long search of its free inodes); the members'
+    // flushes; the record left behind, and the temporaries named (the caller flushes the folder
+    // after them); the record written, flushed and given its name (the caller flushes the
     // folder); the renames (the folder not flushed; a stop after the first rename leaves the
     // groups given as a kill would); the record removed.
     bool OpenRecord(const std::string &recordPath);
+    bool FlushMembers();
     bool NameHeld(const std::string &recordPath);
     bool WriteRecord(const std::string &recordPath);
+    bool FlushRecord(const std::string &recordPath);
+    bool PlaceRecord(const std::string &recordPath);
+    bool RecordFailed(const std::string &recordPath);
     bool RenameMembers(const std::vector<CFileGroupReplacement *> &stopped);
     void RemoveRecord(const std::string &recordPath);
     // The temporaries of a group that failed before its record removed, the line let go.

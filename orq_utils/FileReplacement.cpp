@@ -222,10 +222,20 @@ bool CFileReplacement::Finish(bool durable) {
     if (m_fd < 0 || m_finished)
         return Fail(m_error ? m_error : EBADF);
     m_durable = durable;
-    if (durable && ::fsync(m_fd) != 0)
+    m_flushPending = durable && m_flushLater;
+    if (durable && !m_flushLater && ::fsync(m_fd) != 0)
         return Fail(errno);
     // The file stays open, and so locked, until it is in place or removed.
     m_finished = true;
+    return true;
+}
+
+bool CFileReplacement::Flush() {
+    if (!m_finished || m_error || m_fd < 0)
+        return Fail(m_error ? m_error : EBADF);
+    if (m_flushPending && ::fsync(m_fd) != 0)
+        return Fail(errno);
+    m_flushPending = false;
     return true;
 }
 
@@ -244,8 +254,9 @@ void CFileReplacement::SyncFolder() const {
 }
 
 bool CFileReplacement::Name() {
-    if (!m_finished || m_error || m_fd < 0)
-        return Fail(m_error ? m_error : EBADF);
+    // A file whose flush was left for later is flushed before it has a name to be found by.
+    if (!Flush())
+        return false;
     if (!m_unnamed)
         return true;
     std::string name;
@@ -275,8 +286,8 @@ bool CFileReplacement::Commit(bool syncFolder) {
 }
 
 bool CFileReplacement::CommitNew(bool syncFolder) {
-    if (!m_finished || m_error || m_fd < 0)
-        return Fail(m_error ? m_error : EBADF);
+    if (!Flush())
+        return false;
     if (m_unnamed) {
         if (!LinkUnnamed(m_fd, m_target))
             return Fail(errno);
@@ -322,6 +333,7 @@ void CFileReplacement::Abandon() {
     m_temp.clear();
     m_unnamed = false;
     m_finished = false;
+    m_flushPending = false;
 }
 
 unsigned long FileReplacementsBegun() {

@@ -73,6 +73,13 @@ private:
     // Leaves the temporary file as it is, unlocked, as a killed process would (tests of groups
     // stopped part-way, and a group whose record now speaks for its files).
     void Abandon();
+    // The flush Finish left to the group's commit (FlushLater), if any; false through Fail.
+    bool Flush();
+    // A group's members and record: Finish only notes the flush, which the group's commit does
+    // for all its lines in a row before any of them is named. A file system without a journal
+    // writes a new file's inode at each flush: flushed as each is written, every flush writes the
+    // same inode block again, which the next file's creation dirtied; in a row, each block once.
+    void FlushLater() { m_flushLater = true; }
     bool Fail(int error);
     bool CloseFile();
     void SyncFolder() const;
@@ -86,6 +93,8 @@ private:
     bool m_finished = false;
     bool m_durable = true;
     bool m_committed = false;
+    bool m_flushLater = false;
+    bool m_flushPending = false;
 };
 
 // Replaces the file with the bytes given (temporary file beside it, then rename); false, errno

@@ -1,0 +1,159 @@
+// The flushes of lines committed together (run with FlushShim, which notes each flush and each
+// name a file gets, and fails the flush KVD_FAIL_FLUSH counts to): every temporary and every
+// record is flushed before it has a name, the temporaries of all the lines and then their records
+// are flushed one after another (a file system without a journal then writes each block of
+// inodes once), and a flush that fails leaves its line's files as they were.
+#include "orq_utils/FileGroupReplacement.h"
+#include "orq_utils/PendingReplacement.h"
+#include "tests/support/KilledSave.h"
+#include "tests/support/ScopedEnv.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using ORQ::CFileGroupReplacement;
+using ORQ::CFileReplacement;
+
+namespace {
+
+const std::vector<std::string> kLine = {"hd", "dt1"};
+const std::vector<std::string> kLines = {"L1", "L2", "L3", "L4", "L5"};
+
+struct FlushOrder : ::testing::Test {
+    kvdtest::TempDir dir;
+    std::string log;
+
+    void SetUp() override {
+        const char *named = std::getenv("KVD_FLUSH_LOG");
+        if (!named || !*named)
+            GTEST_SKIP() << "run only with the flush shim (the FlushOrder test)";
+        log = named;
+        for (const std::string &line : kLines)
+            for (const char *ext : {".hd", ".dt1"})
+                kvdtest::WriteFile(dir.File(line + ext), "old " + line + ext);
+    }
+
+    // Each line's pair written "new" into its temporaries, not yet committed.
+    std::vector<std::unique_ptr<CFileGroupReplacement>> Written() {
+        std::vector<std::unique_ptr<CFileGroupReplacement>> groups;
+        for (const std::string &line : kLines) {
+            groups.push_back(std::make_unique<CFileGroupReplacement>(kLine));
+            for (const char *ext : {".hd", ".dt1"}) {
+                CFileReplacement &m = groups.back()->Add(dir.File(line + ext));
+                const std::string text = "new " + line + ext;
+                EXPECT_TRUE(m.Open() && m.Write(text.data(), text.size()) && m.Finish());
+            }
+        }
+        return groups;
+    }
+
+    // "old" or "new" when both files of the line hold it, else what they hold.
+    std::string PairOf(const std::string &line) {
+        ORQ::FinishPendingReplacementOf(dir.File(line + ".hd"), kLine);
+        const std::string hd = kvdtest::ReadFile(dir.File(line + ".hd")),
+                          dt1 = kvdtest::ReadFile(dir.File(line + ".dt1"));
+        for (const char *what : {"old", "new"})
+            if (hd == std::string(what) + " " + line + ".hd" &&
+                dt1 == std::string(what) + " " + line + ".dt1")
+                return what;
+        return "torn: " + hd + " / " + dt1;
+    }
+
+    // The events noted since the log was last emptied, as "kind id" lines.
+    std::vector<std::string> Events() {
+        std::vector<std::string> events;
+        std::istringstream in(kvdtest::ReadFile(log));
+        for (std::string line; std::getline(in, line);)
+            events.push_back(line);
+        return events;
+    }
+};
+
+std::vector<CFileGroupReplacement *>
+Pointers(const std::vector<std::unique_ptr<CFileGroupReplacement>> &groups) {
+    std::vector<CFileGroupReplacement *> all;
+    for (const auto &g : groups)
+        all.push_back(g.get());
+    return all;
+}
+
+} // namespace
+
+TEST_F(FlushOrder, EachFileIsFlushedAtTheCommitBeforeItHasANameAndTheFlushesOfAKindComeInOneRun) {
+    auto groups = Written();
+    // Only the commit's events: the flushes are its own.
+    kvdtest::WriteFile(log, "");
+    const std::vector<bool> done = CFileGroupReplacement::CommitTogether(Pointers(groups));
+    EXPECT_EQ(std::count(done.begin(), done.end(), true), 5);
+    for (const std::string &line : kLines)
+        EXPECT_EQ(PairOf(line), "new") << line;
+
+    const std::vector<std::string> events = Events();
+    ASSERT_FALSE(events.empty()) << "the shim noted nothing";
+    std::set<std::string> flushed;
+    std::vector<size_t> flushRuns;
+    std::string lastKind;
+    for (const std::string &event : events) {
+        const std::string kind = event.substr(0, event.find(' '));
+        const std::string id = event.substr(kind.size());
+        if (kind == "flush")
+            flushed.insert(id);
+        if (kind == "name" || kind == "rename")
+            EXPECT_TRUE(flushed.count(id)) << event << ": not flushed at the commit before";
+        if (kind == "flush") {
+            if (lastKind == "flush")
+                ++flushRuns.back();
+            else
+                flushRuns.push_back(1);
+        }
+        lastKind = kind;
+    }
+    // The ten temporaries in a row, then the five records.
+    EXPECT_EQ(flushRuns, (std::vector<size_t>{10, 5}));
+}
+
+// The flush that fails is the n-th of the commit: a temporary's (3: the second line's first
+// file) or a record's (11: the first line's), committed with the others or alone.
+TEST_F(FlushOrder, AFlushThatFailsLeavesItsLineOldAndNothingBeside) {
+    const struct {
+        const char *fail;
+        bool together;
+        const char *line;
+    } rows[] = {{"3", true, "L2"}, {"11", true, "L1"}, {"1", false, "L1"}, {"3", false, "L1"}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.fail) + (row.together ? " together" : " alone"));
+        auto groups = Written();
+        std::vector<bool> done;
+        {
+            kvdtest::ScopedEnv fail("KVD_FAIL_FLUSH", row.fail);
+            if (row.together)
+                done = CFileGroupReplacement::CommitTogether(Pointers(groups));
+            else
+                done = {groups.front()->Commit()};
+        }
+        for (size_t i = 0; i < done.size(); ++i) {
+            const bool failing = kLines[i] == row.line;
+            EXPECT_EQ(done[i], !failing) << kLines[i];
+            EXPECT_EQ(PairOf(kLines[i]), failing ? "old" : "new") << kLines[i];
+            if (failing) {
+                EXPECT_EQ(groups[i]->Error(), EIO);
+                EXPECT_NE(groups[i]->Why().find("Input/output error"), std::string::npos)
+                    << groups[i]->Why();
+            }
+        }
+        groups.clear();
+        EXPECT_EQ(kvdtest::DescribeLeftovers(dir.Path()), "");
+        for (const std::string &line : kLines)
+            for (const char *ext : {".hd", ".dt1"})
+                kvdtest::WriteFile(dir.File(line + ext), "old " + line + ext);
+    }
+}
