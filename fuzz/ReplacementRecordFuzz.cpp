@@ -2,9 +2,11 @@
 // writes back to a text that reads alike, and carrying it out in a scratch folder renames only
 // temporaries over their own targets there: no other file of the folder, and nothing outside
 // it, changes, and nothing new stays in it (the line's lock, taken meanwhile, included). The
-// record is named for the line of its first target, which is carried out exactly when every
-// target is a file of that line; otherwise nothing changes at all. The open's tidy of the
-// folder afterwards changes nothing either: what a record that stands names stays with it.
+// record is named for the line of its first target, whose renames (the whole record, or that
+// line's part of a record of several lines) are carried out exactly when there are some and
+// every target of them is a file of that line; otherwise nothing changes at all. The open's
+// tidy of the folder afterwards removes only temporaries no record names any more (the other
+// lines' parts of a record carried out): what a record that stands names stays with it.
 
 #include "fuzz/FuzzSupport.h"
 #include "orq_utils/FileGroupReplacement.h"
@@ -60,8 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     const std::string recordPath = ORQ::ReplacementRecordPath(lineFile);
     const std::string recordName = recordPath.substr(recordPath.find_last_of('/') + 1);
     const std::string stem = recordName.substr(1, recordName.rfind(".kvd-intent") - 1);
-    const bool ownLine = read && ORQ::CheckReplacementTargets(record, stem, extensions, why);
-    kvdfuzz::Check(!read || ownLine || !why.empty(), "a record of other files says why");
+    const ORQ::SReplacementRecord own = ORQ::RenamesOfLine(record, stem);
+    const bool ownLine =
+        read && !own.renames.empty() && ORQ::CheckReplacementTargets(own, stem, extensions, why);
+    kvdfuzz::Check(!read || ownLine || !why.empty() || own.renames.empty(),
+                   "a record of other files says why");
     kvdfuzz::WriteBytes(recordPath, text);
     const auto before = Contents(line);
     const ORQ::EPendingReplacement result = ORQ::FinishPendingReplacementOf(lineFile, extensions);
@@ -86,7 +91,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         kvdfuzz::Check(found != after.end() && (found->second == bytes || target),
                        "only targets of the record change, and only into their temporaries");
     }
+    // The temporaries of the other lines' parts of a record carried out are named by no record
+    // once it went (their lines' names of it would name them): the tidy takes them as stale.
+    auto tidied = after;
+    if (ownLine)
+        for (const auto &r : record.renames)
+            if (!r.line.empty() && r.line != stem)
+                tidied.erase(r.temporary);
     ORQ::TidyReplacementFolder(line, extensions);
-    kvdfuzz::Check(Contents(line) == after, "the folder's tidy after the reader changes nothing");
+    kvdfuzz::Check(Contents(line) == tidied,
+                   "the folder's tidy after the reader removes only what no record names");
     return 0;
 }

@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstring>
+#include <map>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -114,7 +115,7 @@ bool CFileGroupReplacement::CheckMembers(const std::string &recordPath) {
                                    " with the files it is replaced with");
         if (!IsReplacementTarget(LeafOf(m->Target())))
             return Fail(EINVAL, m->Target() + ": a name this replacement cannot record");
-        record.renames.push_back({std::string(), LeafOf(m->Target())});
+        record.renames.push_back({std::string(), LeafOf(m->Target()), std::string()});
     }
     // The reader carries out only a record of one line's files: a group of others could be
     // stopped part-way and never finished.
@@ -158,16 +159,6 @@ bool CFileGroupReplacement::LockRefused(const std::string &lineFile) {
     return Fail(EBUSY, BusyText(lineFile));
 }
 
-bool CFileGroupReplacement::OpenRecord(const std::string &recordPath) {
-    m_record = std::make_unique<CFileReplacement>(recordPath);
-    m_record->FlushLater();
-    if (m_record->Open(0644))
-        return true;
-    const int err = m_record->Error();
-    m_record.reset();
-    return Fail(err, recordPath + ": " + std::strerror(err ? err : EIO));
-}
-
 bool CFileGroupReplacement::NameHeld(const std::string &recordPath) {
     // A record an earlier, killed replacement left is carried out first; ours takes its name.
     std::string why;
@@ -201,40 +192,181 @@ bool CFileGroupReplacement::FlushMembers() {
     return true;
 }
 
-bool CFileGroupReplacement::WriteRecord(const std::string &recordPath) {
-    // Step 2: the record, written and flushed (each a step for all lines, see FlushLater), then
-    // given its name; from there on the new files count (once the caller flushed the folder).
-    SReplacementRecord record;
-    for (auto &m : m_members)
-        record.renames.push_back({LeafOf(m->TempPath()), LeafOf(m->Target())});
-    const std::string text = FormatReplacementRecord(record);
-    if (text.empty())
-        return Fail(EINVAL, "the names of these files cannot be recorded");
-    if (!m_record->Write(text.data(), text.size()) || !m_record->Finish())
-        return RecordFailed(recordPath);
-    return true;
+namespace {
+
+// Flushes each folder of the records at the given places once.
+void SyncFoldersOf(const std::vector<std::string> &records, const std::vector<size_t> &at) {
+    std::vector<std::string> folders;
+    for (size_t i : at) {
+        const std::string folder = FolderOf(records[i]);
+        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
+            folders.push_back(folder);
+            SyncFolderOf(records[i]);
+        }
+    }
 }
 
-bool CFileGroupReplacement::FlushRecord(const std::string &recordPath) {
-    return m_record->Flush() || RecordFailed(recordPath);
+} // namespace
+
+std::vector<SReplacementRecord::SRename>
+CFileGroupReplacement::Renames(const std::string &line) const {
+    std::vector<SReplacementRecord::SRename> renames;
+    for (const auto &m : m_members)
+        renames.push_back({LeafOf(m->TempPath()), LeafOf(m->Target()), line});
+    return renames;
 }
 
-bool CFileGroupReplacement::PlaceRecord(const std::string &recordPath) {
-    // Listings of the folder read before do not show it, and say so. What it is on disk is
-    // noted, so that step 4 removes this record and no other.
-    CFolderListing::NoteNewEntry();
+bool CFileGroupReplacement::NoteRecord(const std::string &recordPath) {
+    // What the record is on disk, so that step 4 removes this record and no other.
     struct stat written {};
-    if (!m_record->CommitNew(false) || ::lstat(recordPath.c_str(), &written) != 0)
-        return RecordFailed(recordPath);
-    m_record.reset();
+    if (::lstat(recordPath.c_str(), &written) != 0)
+        return Fail(errno, recordPath + ": " + std::strerror(errno));
     m_recordDev = written.st_dev;
     m_recordIno = written.st_ino;
     return true;
 }
 
-bool CFileGroupReplacement::RecordFailed(const std::string &recordPath) {
-    const int err = m_record->Error() ? m_record->Error() : errno ? errno : EIO;
-    return Fail(err, recordPath + ": " + std::strerror(err));
+bool CFileGroupReplacement::WriteOwnRecord(const std::string &recordPath) {
+    SReplacementRecord record;
+    record.renames = Renames(std::string());
+    const std::string text = FormatReplacementRecord(record);
+    if (text.empty())
+        return Fail(EINVAL, "the names of these files cannot be recorded");
+    CFileReplacement file(recordPath);
+    CFolderListing::NoteNewEntry();
+    if (!file.Open(0644) || !file.Write(text.data(), text.size()) || !file.Finish() ||
+        !file.CommitNew(false))
+        return Fail(file.Error(), recordPath + ": " + std::strerror(file.Error()));
+    return NoteRecord(recordPath);
+}
+
+namespace {
+
+// One record file for lines of one folder committed together.
+struct SSharedRecord {
+    std::vector<size_t> groups; // their places in the commit
+    SReplacementRecord record;
+    std::unique_ptr<CFileReplacement> file;
+};
+
+// Whether a link refused for this reason means the file system has no hard links.
+bool LinksUnsupported(int error) {
+    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+}
+
+} // namespace
+
+void CFileGroupReplacement::WriteRecords(const std::vector<CFileGroupReplacement *> &groups,
+                                         const std::vector<std::string> &records,
+                                         std::vector<size_t> &on, bool &stopped) {
+    // Lines of a folder share a record as far as one may hold them, found under each line's
+    // record name (hard links of one file): the new file and its flush are then one for many
+    // lines, where a record a line cost a file system without a journal as much as each of the
+    // line's own files. Each line's reader carries out its own part (RenamesOfLine).
+    std::vector<SSharedRecord> shared;
+    std::map<std::string, size_t> openOf; // folder -> its record that still takes lines
+    for (size_t i : on) {
+        const std::string folder = FolderOf(records[i]);
+        const std::vector<SReplacementRecord::SRename> own =
+            groups[i]->Renames(ReplacementRecordLine(LeafOf(records[i])));
+        auto open = openOf.find(folder);
+        if (open != openOf.end()) {
+            SReplacementRecord more = shared[open->second].record;
+            more.renames.insert(more.renames.end(), own.begin(), own.end());
+            if (!FormatReplacementRecord(more).empty()) {
+                shared[open->second].record = std::move(more);
+                shared[open->second].groups.push_back(i);
+                continue;
+            }
+        }
+        SSharedRecord next;
+        next.groups.push_back(i);
+        next.record.renames = own;
+        openOf[folder] = shared.size();
+        shared.push_back(std::move(next));
+    }
+    auto failAll = [&](const SSharedRecord &r, int error, const std::string &why) {
+        for (size_t i : r.groups)
+            groups[i]->Fail(error, why);
+    };
+    for (SSharedRecord &r : shared) {
+        // A record of one line is written as such: it is all that line's.
+        if (r.groups.size() == 1)
+            for (auto &rename : r.record.renames)
+                rename.line.clear();
+        const std::string &path = records[r.groups.front()];
+        if (FormatReplacementRecord(r.record).empty()) {
+            failAll(r, EINVAL, "the names of these files cannot be recorded");
+            continue;
+        }
+        r.file = std::make_unique<CFileReplacement>(path);
+        r.file->FlushLater();
+        if (!r.file->Open(0644)) {
+            failAll(r, r.file->Error(), path + ": " + std::strerror(r.file->Error()));
+            r.file.reset();
+        }
+    }
+    auto still = [&] {
+        std::vector<size_t> left;
+        for (size_t i : on)
+            if (!groups[i]->m_error)
+                left.push_back(i);
+        on.swap(left);
+    };
+    still();
+    SyncFoldersOf(records, on);
+    if (StopsAt(groups, on, STEP_TEMPORARIES, "stopped after its temporary files")) {
+        stopped = true;
+        return;
+    }
+
+    // Step 2: each record written, then all flushed, then each given its lines' names (see
+    // FlushLater); from there on the new files count (once the folder is flushed).
+    for (SSharedRecord &r : shared) {
+        const std::string text = r.file ? FormatReplacementRecord(r.record) : std::string();
+        if (r.file && (!r.file->Write(text.data(), text.size()) || !r.file->Finish())) {
+            failAll(r, r.file->Error(),
+                    records[r.groups.front()] + ": " + std::strerror(r.file->Error()));
+            r.file.reset();
+        }
+    }
+    for (SSharedRecord &r : shared)
+        if (r.file && !r.file->Flush()) {
+            failAll(r, r.file->Error(),
+                    records[r.groups.front()] + ": " + std::strerror(r.file->Error()));
+            r.file.reset();
+        }
+    for (SSharedRecord &r : shared) {
+        if (!r.file)
+            continue;
+        const std::string &first = records[r.groups.front()];
+        CFolderListing::NoteNewEntry();
+        if (!r.file->CommitNew(false)) {
+            failAll(r, r.file->Error(), first + ": " + std::strerror(r.file->Error()));
+            continue;
+        }
+        CFileGroupReplacement &head = *groups[r.groups.front()];
+        if (!head.NoteRecord(first)) {
+            // Its name led elsewhere at once: none of its lines is recorded; it goes.
+            failAll(r, head.m_error, head.m_why);
+            continue;
+        }
+        for (size_t k = 1; k < r.groups.size(); ++k) {
+            CFileGroupReplacement &g = *groups[r.groups[k]];
+            const std::string &path = records[r.groups[k]];
+            if (::link(first.c_str(), path.c_str()) == 0) {
+                if (g.NoteRecord(path) &&
+                    (g.m_recordDev != head.m_recordDev || g.m_recordIno != head.m_recordIno))
+                    g.Fail(EEXIST, path + ": another file took the record's name");
+            } else if (LinksUnsupported(errno)) {
+                // A file system without hard links (FAT, some shares): a record of its own.
+                g.WriteOwnRecord(path);
+            } else {
+                g.Fail(errno, path + ": " + std::strerror(errno));
+            }
+        }
+    }
+    still();
 }
 
 bool CFileGroupReplacement::RenameMembers(const std::vector<CFileGroupReplacement *> &stopped) {
@@ -264,22 +396,6 @@ void CFileGroupReplacement::RemoveRecord(const std::string &recordPath) {
         ::unlink(recordPath.c_str());
 }
 
-namespace {
-
-// Flushes each folder of the records at the given places once.
-void SyncFoldersOf(const std::vector<std::string> &records, const std::vector<size_t> &at) {
-    std::vector<std::string> folders;
-    for (size_t i : at) {
-        const std::string folder = FolderOf(records[i]);
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
-            folders.push_back(folder);
-            SyncFolderOf(records[i]);
-        }
-    }
-}
-
-} // namespace
-
 void CFileGroupReplacement::CommitHeld(const std::vector<CFileGroupReplacement *> &groups,
                                        const std::vector<std::string> &records,
                                        std::vector<size_t> on, std::vector<bool> &committed) {
@@ -291,36 +407,14 @@ void CFileGroupReplacement::CommitHeld(const std::vector<CFileGroupReplacement *
                 still.push_back(i);
         at.swap(still);
     };
-    auto stops = [&](const std::vector<size_t> &at, EStep step, const char *why) {
-        std::vector<CFileGroupReplacement *> those;
-        for (size_t i : at)
-            those.push_back(groups[i]);
-        if (those.empty() || !StopsAfter(step, those))
-            return false;
-        for (CFileGroupReplacement *g : those)
-            g->Fail(EINTR, why);
-        return true;
-    };
-    keep(on, [](CFileGroupReplacement &g, const std::string &record) {
-        return g.OpenRecord(record);
-    });
     keep(on, [](CFileGroupReplacement &g, const std::string &) { return g.FlushMembers(); });
-    keep(on, [](CFileGroupReplacement &g, const std::string &record) {
-        return g.NameHeld(record);
-    });
-    SyncFoldersOf(records, on);
-    if (!stops(on, STEP_TEMPORARIES, "stopped after its temporary files")) {
-        keep(on, [](CFileGroupReplacement &g, const std::string &record) {
-            return g.WriteRecord(record);
-        });
-        keep(on, [](CFileGroupReplacement &g, const std::string &record) {
-            return g.FlushRecord(record);
-        });
-        keep(on, [](CFileGroupReplacement &g, const std::string &record) {
-            return g.PlaceRecord(record);
-        });
+    keep(on,
+         [](CFileGroupReplacement &g, const std::string &record) { return g.NameHeld(record); });
+    bool stoppedEarly = false;
+    WriteRecords(groups, records, on, stoppedEarly);
+    if (!stoppedEarly) {
         SyncFoldersOf(records, on);
-        if (!stops(on, STEP_RECORD, "stopped after its record")) {
+        if (!StopsAt(groups, on, STEP_RECORD, "stopped after its record")) {
             std::vector<CFileGroupReplacement *> all;
             for (size_t i : on)
                 all.push_back(groups[i]);
@@ -335,7 +429,7 @@ void CFileGroupReplacement::CommitHeld(const std::vector<CFileGroupReplacement *
                 return renamed;
             });
             SyncFoldersOf(records, on);
-            if (!stopped && !stops(on, STEP_RENAMES, "stopped after its renames"))
+            if (!stopped && !StopsAt(groups, on, STEP_RENAMES, "stopped after its renames"))
                 for (size_t i : on) {
                     groups[i]->RemoveRecord(records[i]);
                     committed[i] = true;
@@ -394,11 +488,22 @@ bool CFileGroupReplacement::StopsAfter(EStep step,
     return true;
 }
 
+bool CFileGroupReplacement::StopsAt(const std::vector<CFileGroupReplacement *> &groups,
+                                    const std::vector<size_t> &at, EStep step, const char *why) {
+    std::vector<CFileGroupReplacement *> those;
+    for (size_t i : at)
+        those.push_back(groups[i]);
+    if (those.empty() || !StopsAfter(step, those))
+        return false;
+    for (CFileGroupReplacement *g : those)
+        g->Fail(EINTR, why);
+    return true;
+}
+
 void CFileGroupReplacement::EndCommit() {
     // The temporaries of a group that failed before its record go (while the line is ours).
     for (auto &m : m_members)
         m->Discard();
-    m_record.reset();
     m_lock->Release();
     m_hold->Release();
 }

@@ -28,7 +28,9 @@ class CReplacementLock;
 //     CFileReplacement that Add returns); at the commit all of them are flushed, then given
 //     their names;
 //  2. an intent record naming each temporary and its target is written and flushed (the
-//     folder's ReplacementRecordPath of the first target);
+//     folder's ReplacementRecordPath of the first target); lines committed together share one,
+//     each line's renames in a part of their own, found under each line's record name (hard
+//     links of one file; a record of its own where the disk has no hard links);
 //  3. each temporary is renamed over its target, and the folder flushed;
 //  4. the record is removed (not flushed: one a power loss brings back names only temporaries
 //     that are gone, and is removed by the next reader).
@@ -130,20 +132,29 @@ private:
     static void CommitHeld(const std::vector<CFileGroupReplacement *> &groups,
                            const std::vector<std::string> &records, std::vector<size_t> on,
                            std::vector<bool> &committed);
+    // Stops the groups at the places at after step (StopsAfter), each failed with why.
+    static bool StopsAt(const std::vector<CFileGroupReplacement *> &groups,
+                        const std::vector<size_t> &at, EStep step, const char *why);
     // Its steps, each false through Fail and each taken for every group before the next: the
-    // record's file made (unnamed, empty: before any folder flush, as a new file made right after
-    // one costs a file system without a journal a long search of its free inodes); the members'
-    // flushes; the record left behind, and the temporaries named (the caller flushes the folder
-    // after them); the record written, flushed and given its name (the caller flushes the
-    // folder); the renames (the folder not flushed; a stop after the first rename leaves the
-    // groups given as a kill would); the record removed.
-    bool OpenRecord(const std::string &recordPath);
+    // members' flushes; the record left behind, and the temporaries named; the records
+    // (WriteRecords); the renames (the folder not flushed; a stop after the first rename leaves
+    // the groups given as a kill would); the record removed.
     bool FlushMembers();
     bool NameHeld(const std::string &recordPath);
-    bool WriteRecord(const std::string &recordPath);
-    bool FlushRecord(const std::string &recordPath);
-    bool PlaceRecord(const std::string &recordPath);
-    bool RecordFailed(const std::string &recordPath);
+    // Step 2 for the groups at the places on: their records made (before the folder is flushed,
+    // as a new file made right after a flush costs a file system without a journal a long search
+    // of its free inodes), the folder flushed (stopped set when the groups stop there), then the
+    // records written, flushed and named; groups that failed leave on.
+    static void WriteRecords(const std::vector<CFileGroupReplacement *> &groups,
+                             const std::vector<std::string> &records, std::vector<size_t> &on,
+                             bool &stopped);
+    // The group's renames, as its record's part for line (empty: a record of its own).
+    std::vector<SReplacementRecord::SRename> Renames(const std::string &line) const;
+    // Notes the record recordPath leads to now as the group's, for step 4.
+    bool NoteRecord(const std::string &recordPath);
+    // A record of the group alone, written, flushed and named (where its lines' record could
+    // not be linked).
+    bool WriteOwnRecord(const std::string &recordPath);
     bool RenameMembers(const std::vector<CFileGroupReplacement *> &stopped);
     void RemoveRecord(const std::string &recordPath);
     // The temporaries of a group that failed before its record removed, the line let go.
@@ -155,8 +166,7 @@ private:
     std::vector<std::unique_ptr<CFileReplacement>> m_members;
     std::string m_why;
     int m_error = 0;
-    // The record's file until it is written, then the record as it was on disk.
-    std::unique_ptr<CFileReplacement> m_record;
+    // The record as it was on disk once named.
     dev_t m_recordDev = 0;
     ino_t m_recordIno = 0;
 };

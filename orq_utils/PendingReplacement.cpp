@@ -24,12 +24,20 @@ EPendingReplacement FinishLockedRecord(const std::string &path,
                                        const std::vector<std::string> &extensions,
                                        std::string &why) {
     struct stat st {};
-    SReplacementRecord record;
-    if (!ReadRecordFile(path, record, why))
+    SReplacementRecord whole;
+    if (!ReadRecordFile(path, whole, why))
         return errno == ENOENT && ::lstat(path.c_str(), &st) != 0 ? PENDING_NONE
                                                                   : PENDING_UNREADABLE;
+    // The line's own renames: a record of lines committed together holds the others' too, which
+    // their readers carry out.
+    const std::string line = ReplacementRecordLine(LeafOf(path));
+    const SReplacementRecord record = RenamesOfLine(whole, line);
+    if (record.renames.empty()) {
+        why = "it names no file of the line " + line;
+        return PENDING_REFUSED;
+    }
     // Refused whole: renaming the files it may name and not the others would be a guess.
-    if (!CheckReplacementTargets(record, ReplacementRecordLine(LeafOf(path)), extensions, why))
+    if (!CheckReplacementTargets(record, line, extensions, why))
         return PENDING_REFUSED;
     const std::string folder = FolderOf(path);
 

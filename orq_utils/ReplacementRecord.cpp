@@ -10,6 +10,8 @@ namespace ORQ {
 namespace {
 
 const char kFirstLine[] = "kvd group replacement 1";
+const char kFirstLineOfLines[] = "kvd group replacement 2";
+const char kLine[] = "line";
 const char kRename[] = "rename";
 const char kEnd[] = "end";
 const size_t kTempSuffixLength = 8;
@@ -113,10 +115,20 @@ bool IsTemporaryName(const std::string &name, const std::string &target) {
 std::string FormatReplacementRecord(const SReplacementRecord &record) {
     if (record.renames.empty() || record.renames.size() > kMaxReplacementRecordRenames)
         return std::string();
-    std::string text = std::string(kFirstLine) + "\n";
-    for (const auto &r : record.renames) {
-        if (!IsReplacementTarget(r.target) || !IsTemporaryName(r.temporary, r.target))
+    const bool ofLines = !record.renames.front().line.empty();
+    std::string text = std::string(ofLines ? kFirstLineOfLines : kFirstLine) + "\n";
+    std::set<std::string> lines;
+    for (size_t i = 0; i < record.renames.size(); ++i) {
+        const auto &r = record.renames[i];
+        if (!IsReplacementTarget(r.target) || !IsTemporaryName(r.temporary, r.target) ||
+            r.line.empty() == ofLines)
             return std::string();
+        if (ofLines && (i == 0 || r.line != record.renames[i - 1].line)) {
+            // Each line's part once, all its renames together.
+            if (!IsReplacementTarget(r.line) || !lines.insert(r.line).second)
+                return std::string();
+            text += std::string(kLine) + "\t" + r.line + "\n";
+        }
         text += std::string(kRename) + "\t" + r.temporary + "\t" + r.target + "\n";
     }
     text += std::string(kEnd) + "\n";
@@ -135,34 +147,62 @@ bool ParseReplacementRecord(const std::string &text, SReplacementRecord &record,
     std::vector<std::string> lines;
     if (!SplitLines(text, lines))
         return fail("it ends part-way through a line");
-    if (lines.empty() || lines.front() != kFirstLine)
+    const bool ofLines = !lines.empty() && lines.front() == kFirstLineOfLines;
+    if (lines.empty() || (lines.front() != kFirstLine && !ofLines))
         return fail("it does not begin as a replacement record");
     if (lines.size() < 3 || lines.back() != kEnd)
         return fail("it does not end as a replacement record");
 
-    std::set<std::string> targets, temporaries;
+    std::set<std::string> targets, temporaries, parts;
+    std::string part; // the line whose part the renames are in
+    bool partEmpty = false;
     for (size_t i = 1; i + 1 < lines.size(); ++i) {
         const std::string &line = lines[i];
+        const std::string at = "line " + std::to_string(i + 1);
         const size_t tab1 = line.find('\t');
+        if (ofLines && tab1 != std::string::npos && line.compare(0, tab1, kLine) == 0) {
+            if (partEmpty)
+                return fail("the part of the line " + part + " renames nothing");
+            part = line.substr(tab1 + 1);
+            if (!IsReplacementTarget(part))
+                return fail(at + " names no line");
+            if (!parts.insert(part).second)
+                return fail("it has two parts of the line " + part);
+            partEmpty = true;
+            continue;
+        }
         const size_t tab2 = tab1 == std::string::npos ? tab1 : line.find('\t', tab1 + 1);
         if (tab2 == std::string::npos || line.compare(0, tab1, kRename) != 0)
-            return fail("line " + std::to_string(i + 1) + " is not a rename");
+            return fail(at + " is not a rename");
+        if (ofLines && part.empty())
+            return fail(at + " renames a file of no line");
         SReplacementRecord::SRename r;
         r.temporary = line.substr(tab1 + 1, tab2 - tab1 - 1);
         r.target = line.substr(tab2 + 1);
+        r.line = part;
         if (!IsReplacementTarget(r.target))
-            return fail("line " + std::to_string(i + 1) + " names no file of its folder");
+            return fail(at + " names no file of its folder");
         if (!IsTemporaryName(r.temporary, r.target))
-            return fail("line " + std::to_string(i + 1) +
-                        " renames a file that is not a temporary file of its target");
+            return fail(at + " renames a file that is not a temporary file of its target");
         if (!targets.insert(r.target).second || !temporaries.insert(r.temporary).second)
             return fail("it names " + r.target + " twice");
         if (record.renames.size() >= kMaxReplacementRecordRenames)
             return fail("it names too many files");
         record.renames.push_back(r);
+        partEmpty = false;
     }
+    if (partEmpty)
+        return fail("the part of the line " + part + " renames nothing");
     why.clear();
     return true;
+}
+
+SReplacementRecord RenamesOfLine(const SReplacementRecord &record, const std::string &line) {
+    SReplacementRecord own;
+    for (const auto &r : record.renames)
+        if (r.line.empty() || r.line == line)
+            own.renames.push_back(r);
+    return own;
 }
 
 bool CheckReplacementTargets(const SReplacementRecord &record, const std::string &stem,

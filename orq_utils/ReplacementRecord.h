@@ -22,19 +22,44 @@ namespace ORQ {
 // Its targets are further bound to the files of the one line it is named for (see
 // CheckReplacementTargets): a record found in a folder never replaces the project or another
 // line's files.
+//
+// Lines committed together share one record, found under each line's record name (hard links
+// of one file), in which each line's renames stand in a part of their own:
+//
+//   kvd group replacement 2
+//   line<TAB>line01
+//   rename<TAB>.LINE01.dt1.tmpab12cd34<TAB>LINE01.dt1
+//   rename<TAB>.LINE01.hd.tmp0z9y8x7w<TAB>LINE01.hd
+//   line<TAB>line02
+//   rename<TAB>.LINE02.dt1.tmpqq12cd34<TAB>LINE02.dt1
+//   ...
+//   end
+//
+// Each line's reader carries out its own part (RenamesOfLine), bound to its line's files as a
+// record of one line is, and leaves the others' to them.
 struct SReplacementRecord {
     struct SRename {
         std::string temporary;
         std::string target;
+        // The line whose part holds it in a record of several lines (as ReplacementLineOf names
+        // it); empty in a record of one line.
+        std::string line;
     };
     std::vector<SRename> renames;
 };
+
+// The renames of the record that are the line's (as ReplacementLineOf names it): all of a record
+// of one line (the record found under the line's name is its own), the line's part of a record
+// of several; none when it has no part there.
+ORQ_UTILS_API SReplacementRecord RenamesOfLine(const SReplacementRecord &record,
+                                               const std::string &line);
 
 // The largest record the reader accepts; a real one names two or three files.
 constexpr size_t kMaxReplacementRecordBytes = 64 * 1024;
 constexpr size_t kMaxReplacementRecordRenames = 64;
 
-// The record's text; empty when a name cannot be written into one (see IsReplacementTarget).
+// The record's text; empty when a name cannot be written into one (see IsReplacementTarget),
+// and for renames of several lines whose parts are not each together, or of some lines and none.
 ORQ_UTILS_API std::string FormatReplacementRecord(const SReplacementRecord &record);
 
 // Reads a record's text. false, with why in plain words, for anything that is not exactly a

@@ -1,8 +1,8 @@
 // The flushes of lines committed together (run with FlushShim, which notes each flush and each
-// name a file gets, and fails the flush KVD_FAIL_FLUSH counts to): every temporary and every
-// record is flushed before it has a name, the temporaries of all the lines and then their records
-// are flushed one after another (a file system without a journal then writes each block of
-// inodes once), and a flush that fails leaves its line's files as they were.
+// name a file gets, fails the flush KVD_FAIL_FLUSH counts to, and refuses hard links while
+// KVD_NO_LINKS is set): every temporary and the record are flushed before they have a name, the
+// temporaries of all the lines one after another, the lines share one record, and a flush that
+// fails leaves the lines it was for as they were.
 #include "orq_utils/FileGroupReplacement.h"
 #include "orq_utils/PendingReplacement.h"
 #include "tests/support/KilledSave.h"
@@ -37,6 +37,11 @@ struct FlushOrder : ::testing::Test {
         if (!named || !*named)
             GTEST_SKIP() << "run only with the flush shim (the FlushOrder test)";
         log = named;
+        WriteOld();
+    }
+
+    // Each line's pair as "old".
+    void WriteOld() {
         for (const std::string &line : kLines)
             for (const char *ext : {".hd", ".dt1"})
                 kvdtest::WriteFile(dir.File(line + ext), "old " + line + ext);
@@ -88,47 +93,68 @@ Pointers(const std::vector<std::unique_ptr<CFileGroupReplacement>> &groups) {
 
 } // namespace
 
-TEST_F(FlushOrder, EachFileIsFlushedAtTheCommitBeforeItHasANameAndTheFlushesOfAKindComeInOneRun) {
-    auto groups = Written();
-    // Only the commit's events: the flushes are its own.
-    kvdtest::WriteFile(log, "");
-    const std::vector<bool> done = CFileGroupReplacement::CommitTogether(Pointers(groups));
-    EXPECT_EQ(std::count(done.begin(), done.end(), true), 5);
-    for (const std::string &line : kLines)
-        EXPECT_EQ(PairOf(line), "new") << line;
-
-    const std::vector<std::string> events = Events();
-    ASSERT_FALSE(events.empty()) << "the shim noted nothing";
-    std::set<std::string> flushed;
-    std::vector<size_t> flushRuns;
-    std::string lastKind;
-    for (const std::string &event : events) {
-        const std::string kind = event.substr(0, event.find(' '));
-        const std::string id = event.substr(kind.size());
-        if (kind == "flush")
-            flushed.insert(id);
-        if (kind == "name" || kind == "rename")
-            EXPECT_TRUE(flushed.count(id)) << event << ": not flushed at the commit before";
-        if (kind == "flush") {
-            if (lastKind == "flush")
-                ++flushRuns.back();
-            else
-                flushRuns.push_back(1);
+// Where the disk has no hard links, each line has a record of its own.
+TEST_F(FlushOrder, EachFileIsFlushedAtTheCommitBeforeItHasANameAndTheLinesShareOneRecord) {
+    for (const bool links : {true, false}) {
+        SCOPED_TRACE(links ? "hard links" : "no hard links");
+        auto groups = Written();
+        // Only the commit's events: the flushes are its own.
+        kvdtest::WriteFile(log, "");
+        std::vector<bool> done;
+        {
+            std::unique_ptr<kvdtest::ScopedEnv> noLinks;
+            if (!links)
+                noLinks = std::make_unique<kvdtest::ScopedEnv>("KVD_NO_LINKS", "1");
+            done = CFileGroupReplacement::CommitTogether(Pointers(groups));
         }
-        lastKind = kind;
+        EXPECT_EQ(std::count(done.begin(), done.end(), true), 5);
+        for (const std::string &line : kLines)
+            EXPECT_EQ(PairOf(line), "new") << line;
+
+        const std::vector<std::string> events = Events();
+        ASSERT_FALSE(events.empty()) << "the shim noted nothing";
+        std::set<std::string> flushed, temporaries, records;
+        std::vector<size_t> flushRuns;
+        std::string lastKind;
+        for (const std::string &event : events) {
+            const std::string kind = event.substr(0, event.find(' '));
+            const std::string id = event.substr(kind.size());
+            if (kind == "flush")
+                flushed.insert(id);
+            if (kind == "name" || kind == "rename") {
+                EXPECT_TRUE(flushed.count(id)) << event << ": not flushed at the commit before";
+            }
+            if (kind == "rename")
+                temporaries.insert(id);
+            if (kind == "flush") {
+                if (lastKind == "flush")
+                    ++flushRuns.back();
+                else
+                    flushRuns.push_back(1);
+            }
+            lastKind = kind;
+        }
+        for (const std::string &event : events)
+            if (event.rfind("name ", 0) == 0 && !temporaries.count(event.substr(4)))
+                records.insert(event.substr(4));
+        // The ten temporaries in a row, then the records: one for all, or one a line.
+        const std::vector<size_t> runs =
+            links ? std::vector<size_t>{10, 1} : std::vector<size_t>{10, 1, 1, 1, 1, 1};
+        EXPECT_EQ(flushRuns, runs);
+        EXPECT_EQ(records.size(), links ? 1u : 5u);
+        WriteOld();
     }
-    // The ten temporaries in a row, then the five records.
-    EXPECT_EQ(flushRuns, (std::vector<size_t>{10, 5}));
 }
 
 // The flush that fails is the n-th of the commit: a temporary's (3: the second line's first
-// file) or a record's (11: the first line's), committed with the others or alone.
-TEST_F(FlushOrder, AFlushThatFailsLeavesItsLineOldAndNothingBeside) {
+// file) or the record's (11: the one of all five lines), committed together or alone.
+TEST_F(FlushOrder, AFlushThatFailsLeavesTheLinesItWasForOldAndNothingBeside) {
     const struct {
         const char *fail;
         bool together;
-        const char *line;
-    } rows[] = {{"3", true, "L2"}, {"11", true, "L1"}, {"1", false, "L1"}, {"3", false, "L1"}};
+        const char *lines;
+    } rows[] = {
+        {"3", true, "L2"}, {"11", true, "L1 L2 L3 L4 L5"}, {"1", false, "L1"}, {"3", false, "L1"}};
     for (const auto &row : rows) {
         SCOPED_TRACE(std::string(row.fail) + (row.together ? " together" : " alone"));
         auto groups = Written();
@@ -141,7 +167,7 @@ TEST_F(FlushOrder, AFlushThatFailsLeavesItsLineOldAndNothingBeside) {
                 done = {groups.front()->Commit()};
         }
         for (size_t i = 0; i < done.size(); ++i) {
-            const bool failing = kLines[i] == row.line;
+            const bool failing = std::string(row.lines).find(kLines[i]) != std::string::npos;
             EXPECT_EQ(done[i], !failing) << kLines[i];
             EXPECT_EQ(PairOf(kLines[i]), failing ? "old" : "new") << kLines[i];
             if (failing) {
@@ -152,8 +178,6 @@ TEST_F(FlushOrder, AFlushThatFailsLeavesItsLineOldAndNothingBeside) {
         }
         groups.clear();
         EXPECT_EQ(kvdtest::DescribeLeftovers(dir.Path()), "");
-        for (const std::string &line : kLines)
-            for (const char *ext : {".hd", ".dt1"})
-                kvdtest::WriteFile(dir.File(line + ext), "old " + line + ext);
+        WriteOld();
     }
 }

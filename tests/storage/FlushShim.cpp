@@ -4,8 +4,9 @@
 //   flushdir             fsync or fdatasync of a folder
 //   name <dev>:<ino>     link or linkat that gave the file a name
 //   rename <dev>:<ino>   a rename of the file (its inode as it was before)
-// and fails with EIO the flush of a regular file that KVD_FAIL_FLUSH counts to (1 the first
-// after the variable took its value), as a disk that cannot write does.
+// fails with EIO the flush of a regular file that KVD_FAIL_FLUSH counts to (1 the first after
+// the variable took its value), as a disk that cannot write does, and, while KVD_NO_LINKS is
+// set, refuses link() with EPERM, as a file system without hard links (FAT) does.
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -92,6 +93,10 @@ int linkat(int olddirfd, const char *oldpath, int newdirfd, const char *newpath,
 }
 
 int link(const char *oldpath, const char *newpath) {
+    if (std::getenv("KVD_NO_LINKS")) {
+        errno = EPERM;
+        return -1;
+    }
     const int r = Real<int (*)(const char *, const char *)>("link")(oldpath, newpath);
     if (r == 0)
         NoteNamed(AT_FDCWD, newpath);
