@@ -453,14 +453,6 @@ WrittenGroups(const std::string &folder, const std::string &what,
     return groups;
 }
 
-std::vector<CFileGroupReplacement *>
-Pointers(const std::vector<std::unique_ptr<CFileGroupReplacement>> &groups) {
-    std::vector<CFileGroupReplacement *> all;
-    for (const auto &g : groups)
-        all.push_back(g.get());
-    return all;
-}
-
 // "<what>" when both files of the line read "<what> header|traces <line>", else what they hold.
 std::string PairOf(const std::string &folder, const std::string &line) {
     ORQ::FinishPendingReplacementOf(folder + "/" + line + ".hd", kLine);
@@ -495,7 +487,8 @@ TEST(FileGroupReplacement, LinesCommittedTogetherAndKilledAfterAStepEachReadAsAW
         kvdtest::CHeldWriter writer(
             [&] {
                 const auto groups = WrittenGroups(dir.Path(), "new");
-                const std::vector<bool> done = Group::CommitTogether(Pointers(groups));
+                const std::vector<bool> done =
+                    Group::CommitTogether(kvdtest::GroupPointers(groups));
                 return std::count(done.begin(), done.end(), true) == 3;
             },
             {row.step});
@@ -524,7 +517,7 @@ TEST(FileGroupReplacement, ALineAnotherWriterHoldsIsCommittedAfterTheOthers) {
     ASSERT_EQ(other.WaitHeld(10000), Group::STEP_TEMPORARIES);
     const auto groups = WrittenGroups(dir.Path(), "new");
     Group::SetLockWait(200);
-    const std::vector<bool> done = Group::CommitTogether(Pointers(groups));
+    const std::vector<bool> done = Group::CommitTogether(kvdtest::GroupPointers(groups));
     Group::SetLockWait(-1);
     EXPECT_EQ(done, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(groups[1]->Error(), EBUSY);

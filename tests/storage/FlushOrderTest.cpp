@@ -5,6 +5,7 @@
 // fails leaves the lines it was for as they were.
 #include "orq_utils/FileGroupReplacement.h"
 #include "orq_utils/PendingReplacement.h"
+#include "tests/support/HeldWriter.h"
 #include "tests/support/KilledSave.h"
 #include "tests/support/ScopedEnv.h"
 #include "tests/support/TestSupport.h"
@@ -83,14 +84,6 @@ struct FlushOrder : ::testing::Test {
     }
 };
 
-std::vector<CFileGroupReplacement *>
-Pointers(const std::vector<std::unique_ptr<CFileGroupReplacement>> &groups) {
-    std::vector<CFileGroupReplacement *> all;
-    for (const auto &g : groups)
-        all.push_back(g.get());
-    return all;
-}
-
 } // namespace
 
 // Where the disk has no hard links, each line has a record of its own.
@@ -105,7 +98,7 @@ TEST_F(FlushOrder, EachFileIsFlushedAtTheCommitBeforeItHasANameAndTheLinesShareO
             std::unique_ptr<kvdtest::ScopedEnv> noLinks;
             if (!links)
                 noLinks = std::make_unique<kvdtest::ScopedEnv>("KVD_NO_LINKS", "1");
-            done = CFileGroupReplacement::CommitTogether(Pointers(groups));
+            done = CFileGroupReplacement::CommitTogether(kvdtest::GroupPointers(groups));
         }
         EXPECT_EQ(std::count(done.begin(), done.end(), true), 5);
         for (const std::string &line : kLines)
@@ -162,7 +155,7 @@ TEST_F(FlushOrder, AFlushThatFailsLeavesTheLinesItWasForOldAndNothingBeside) {
         {
             kvdtest::ScopedEnv fail("KVD_FAIL_FLUSH", row.fail);
             if (row.together)
-                done = CFileGroupReplacement::CommitTogether(Pointers(groups));
+                done = CFileGroupReplacement::CommitTogether(kvdtest::GroupPointers(groups));
             else
                 done = {groups.front()->Commit()};
         }

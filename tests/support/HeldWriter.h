@@ -8,7 +8,9 @@
 
 #include <functional>
 #include <initializer_list>
+#include <memory>
 #include <sys/types.h>
+#include <vector>
 
 namespace kvdtest {
 
@@ -40,5 +42,14 @@ private:
     int m_ready = -1; // the child's "held at" bytes
     int m_go = -1;    // the test's "go on" bytes
 };
+
+// The groups as CFileGroupReplacement::CommitTogether takes them.
+inline std::vector<ORQ::CFileGroupReplacement *>
+GroupPointers(const std::vector<std::unique_ptr<ORQ::CFileGroupReplacement>> &groups) {
+    std::vector<ORQ::CFileGroupReplacement *> all;
+    for (const auto &g : groups)
+        all.push_back(g.get());
+    return all;
+}
 
 } // namespace kvdtest
