@@ -237,10 +237,14 @@ private:
         m_opening = column;
         m_header->CaptureMouse();
     }
+    // The opening column's edge where the pointer is.
+    void FollowPointer(const wxMouseEvent &event) {
+        const int x = CalcUnscrolledPosition(event.GetPosition()).x;
+        SetColumnWidth(m_opening, std::max(0, x - ColumnLeft(m_opening)));
+    }
     void OnHeaderMotion(wxMouseEvent &event) {
         if (m_opening >= 0) {
-            const int x = CalcUnscrolledPosition(event.GetPosition()).x;
-            SetColumnWidth(m_opening, std::max(0, x - ColumnLeft(m_opening)));
+            FollowPointer(event);
             return;
         }
         // The resize pointer over the place such a drag starts; the header keeps its own
@@ -258,6 +262,9 @@ private:
             event.Skip();
             return;
         }
+        // The release's place counts too: the last motion before it may not have come (the
+        // toolkit merges motions), and the column would stop short of where it was let go.
+        FollowPointer(event);
         m_opening = -1;
         if (m_header->HasCapture())
             m_header->ReleaseMouse();
