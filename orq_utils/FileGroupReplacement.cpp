@@ -246,6 +246,7 @@ namespace {
 struct SSharedRecord {
     std::vector<size_t> groups; // their places in the commit
     SReplacementRecord record;
+    std::string text; // the record's, once its lines are known
     std::unique_ptr<CFileReplacement> file;
 };
 
@@ -289,22 +290,26 @@ void CFileGroupReplacement::WriteRecords(const std::vector<CFileGroupReplacement
         for (size_t i : r.groups)
             groups[i]->Fail(error, why);
     };
+    // The record's file failed: every line of it fails with the file's error; it goes.
+    auto fileFailed = [&](SSharedRecord &r) {
+        const int error = r.file->Error();
+        failAll(r, error, records[r.groups.front()] + ": " + std::strerror(error ? error : EIO));
+        r.file.reset();
+    };
     for (SSharedRecord &r : shared) {
         // A record of one line is written as such: it is all that line's.
         if (r.groups.size() == 1)
             for (auto &rename : r.record.renames)
                 rename.line.clear();
-        const std::string &path = records[r.groups.front()];
-        if (FormatReplacementRecord(r.record).empty()) {
+        r.text = FormatReplacementRecord(r.record);
+        if (r.text.empty()) {
             failAll(r, EINVAL, "the names of these files cannot be recorded");
             continue;
         }
-        r.file = std::make_unique<CFileReplacement>(path);
+        r.file = std::make_unique<CFileReplacement>(records[r.groups.front()]);
         r.file->FlushLater();
-        if (!r.file->Open(0644)) {
-            failAll(r, r.file->Error(), path + ": " + std::strerror(r.file->Error()));
-            r.file.reset();
-        }
+        if (!r.file->Open(0644))
+            fileFailed(r);
     }
     auto still = [&] {
         std::vector<size_t> left;
@@ -322,27 +327,19 @@ void CFileGroupReplacement::WriteRecords(const std::vector<CFileGroupReplacement
 
     // Step 2: each record written, then all flushed, then each given its lines' names (see
     // FlushLater); from there on the new files count (once the folder is flushed).
-    for (SSharedRecord &r : shared) {
-        const std::string text = r.file ? FormatReplacementRecord(r.record) : std::string();
-        if (r.file && (!r.file->Write(text.data(), text.size()) || !r.file->Finish())) {
-            failAll(r, r.file->Error(),
-                    records[r.groups.front()] + ": " + std::strerror(r.file->Error()));
-            r.file.reset();
-        }
-    }
     for (SSharedRecord &r : shared)
-        if (r.file && !r.file->Flush()) {
-            failAll(r, r.file->Error(),
-                    records[r.groups.front()] + ": " + std::strerror(r.file->Error()));
-            r.file.reset();
-        }
+        if (r.file && (!r.file->Write(r.text.data(), r.text.size()) || !r.file->Finish()))
+            fileFailed(r);
+    for (SSharedRecord &r : shared)
+        if (r.file && !r.file->Flush())
+            fileFailed(r);
     for (SSharedRecord &r : shared) {
         if (!r.file)
             continue;
         const std::string &first = records[r.groups.front()];
         CFolderListing::NoteNewEntry();
         if (!r.file->CommitNew(false)) {
-            failAll(r, r.file->Error(), first + ": " + std::strerror(r.file->Error()));
+            fileFailed(r);
             continue;
         }
         CFileGroupReplacement &head = *groups[r.groups.front()];

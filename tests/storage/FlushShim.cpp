@@ -1,7 +1,6 @@
 // Loaded before the flush order tests (LD_PRELOAD): notes, in the file KVD_FLUSH_LOG names, each
 // flush of a file and each name it gets, one line each:
-//   flush <dev>:<ino>    fsync or fdatasync of a regular file
-//   flushdir             fsync or fdatasync of a folder
+//   flush <dev>:<ino>    fsync of a regular file
 //   name <dev>:<ino>     link or linkat that gave the file a name
 //   rename <dev>:<ino>   a rename of the file (its inode as it was before)
 // fails with EIO the flush of a regular file that KVD_FAIL_FLUSH counts to (1 the first after
@@ -52,20 +51,6 @@ bool FailsNow() {
     return !now.empty() && ++seen == std::atol(now.c_str());
 }
 
-int Flush(int fd, const char *name) {
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
-        Note("flushdir");
-    } else if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
-        if (FailsNow()) {
-            errno = EIO;
-            return -1;
-        }
-        Note("flush " + Id(st));
-    }
-    return Real<int (*)(int)>(name)(fd);
-}
-
 void NoteNamed(int dirfd, const char *path) {
     struct stat st {};
     if (::fstatat(dirfd, path, &st, AT_SYMLINK_NOFOLLOW) == 0)
@@ -77,11 +62,15 @@ void NoteNamed(int dirfd, const char *path) {
 extern "C" {
 
 int fsync(int fd) {
-    return Flush(fd, "fsync");
-}
-
-int fdatasync(int fd) {
-    return Flush(fd, "fdatasync");
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        if (FailsNow()) {
+            errno = EIO;
+            return -1;
+        }
+        Note("flush " + Id(st));
+    }
+    return Real<int (*)(int)>("fsync")(fd);
 }
 
 int linkat(int olddirfd, const char *oldpath, int newdirfd, const char *newpath, int flags) {
@@ -112,10 +101,6 @@ int renameat2(int olddirfd, const char *oldpath, int newdirfd, const char *newpa
     if (r == 0 && known)
         Note("rename " + Id(st));
     return r;
-}
-
-int renameat(int olddirfd, const char *oldpath, int newdirfd, const char *newpath) {
-    return renameat2(olddirfd, oldpath, newdirfd, newpath, 0);
 }
 
 int rename(const char *oldpath, const char *newpath) {
