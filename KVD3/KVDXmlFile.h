@@ -3,7 +3,7 @@
 #include "KVD3/Kvd3Export.h"
 #include "KVD3/XmlDom.h"
 #include "orq_utils/DateTime.h"
-#include "orq_utils/FileStamp.h"
+#include "orq_utils/storage/FileStamp.h"
 #include "orq_utils/Str.h"
 
 #include <cstddef>

@@ -1,7 +1,7 @@
 #include "KVD3/XmlDom.h"
 
 #include "KVD3/XmlText.h"
-#include "orq_utils/FileReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
 #include "orq_utils/Pieces.h"
 #include "orq_utils/Str.h"
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KVD3/Kvd3Export.h"
-#include "orq_utils/FileStamp.h"
+#include "orq_utils/storage/FileStamp.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -3,13 +3,13 @@
 #include "Tamsel/DT1File.h"
 #include "Tamsel/LinePath.h"
 #include "Tamsel/Tamsel.h"
-#include "orq_utils/FileGroupReplacement.h"
-#include "orq_utils/FileStamp.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
+#include "orq_utils/storage/FileStamp.h"
 #include "orq_utils/MessageSink.h"
 #include "orq_utils/PathName.h"
-#include "orq_utils/PendingReplacement.h"
-#include "orq_utils/ReplacementLock.h"
-#include "orq_utils/ReplacementRecord.h"
+#include "orq_utils/storage/PendingReplacement.h"
+#include "orq_utils/storage/ReplacementLock.h"
+#include "orq_utils/storage/ReplacementRecord.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,7 +1,7 @@
 #include "Tamsel/LinePath.h"
 
 #include "orq_utils/FileSystemName.h"
-#include "orq_utils/FolderListing.h"
+#include "orq_utils/storage/FolderListing.h"
 
 #include <sys/stat.h>
 

@@ -2,10 +2,10 @@
 
 #include "Tamsel/LinePath.h"
 #include "Tamsel/TamselText.h"
-#include "orq_utils/FileReplacement.h"
-#include "orq_utils/FileStamp.h"
-#include "orq_utils/FolderListing.h"
-#include "orq_utils/PendingReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
+#include "orq_utils/storage/FileStamp.h"
+#include "orq_utils/storage/FolderListing.h"
+#include "orq_utils/storage/PendingReplacement.h"
 #include "orq_utils/SmallFile.h"
 
 #include <array>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "Tamsel/TamselExport.h"
-#include "orq_utils/FileStamp.h"
+#include "orq_utils/storage/FileStamp.h"
 #include "orq_utils/Measure.h"
 
 #include <cstdint>

@@ -9,8 +9,8 @@
 // lines' parts of a record carried out): what a record that stands names stays with it.
 
 #include "fuzz/FuzzSupport.h"
-#include "orq_utils/FileGroupReplacement.h"
-#include "orq_utils/ReplacementRecord.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
+#include "orq_utils/storage/ReplacementRecord.h"
 
 #include <filesystem>
 #include <map>

@@ -1,6 +1,6 @@
 #include "orq_utils/Unzipper.h"
 
-#include "orq_utils/FileReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
 #include "orq_utils/ZipShared.h"
 
 #include <algorithm>

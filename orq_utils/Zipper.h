@@ -2,7 +2,7 @@
 
 // The writing side of the zip interface over libzip (inside orq_utils only).
 
-#include "orq_utils/FileReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
 #include "orq_utils/ZipArchive.h"
 
 #include <zip.h>

@@ -1,8 +1,8 @@
 #include "KVD_Edit/GPSINFO/Array3D.h"
 
 #include "Tamsel/Tamsel.h"
-#include "orq_utils/FileReplacement.h"
-#include "orq_utils/PendingReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
+#include "orq_utils/storage/PendingReplacement.h"
 #include "orq_utils/Pieces.h"
 
 #include <algorithm>

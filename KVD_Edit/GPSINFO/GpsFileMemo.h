@@ -1,7 +1,7 @@
 #pragma once
 
 #include "KVD_Edit/GPSINFO/GPSInfo.h"
-#include "orq_utils/FileStamp.h"
+#include "orq_utils/storage/FileStamp.h"
 
 #include <cstddef>
 #include <cstdint>

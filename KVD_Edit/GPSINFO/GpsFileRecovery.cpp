@@ -5,7 +5,7 @@
 #include "Quillon/Quillon.h"
 #include "Tamsel/LinePair.h"
 #include "Tamsel/LinePath.h"
-#include "orq_utils/FileReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
 #include "orq_utils/MessageSink.h"
 #include "orq_utils/Str.h"
 

@@ -1,6 +1,6 @@
 #include "KVD_Edit/controls/CeXDib.h"
 
-#include "orq_utils/FileReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
 
 #include <wx/dc.h>
 #include <wx/image.h>

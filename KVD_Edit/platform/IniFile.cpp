@@ -1,7 +1,7 @@
 #include "KVD_Edit/platform/IniFile.h"
 
 #include "orq_utils/CLocale.h"
-#include "orq_utils/FileReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
 
 #include <fstream>
 #include <sstream>

@@ -1,6 +1,6 @@
 #include "KVD_Edit/platform/LogFont.h"
 
-#include "orq_utils/FileReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
 
 #include <wx/font.h>
 #include <wx/strconv.h>

@@ -1,7 +1,7 @@
 #include "Tamsel/DT1File.h"
 #include "Tamsel/Tamsel.h"
-#include "orq_utils/FileGroupReplacement.h"
-#include "orq_utils/FolderListing.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
+#include "orq_utils/storage/FolderListing.h"
 #include "tests/support/RadarLineGenerator.h"
 #include "tests/support/TestSupport.h"
 

@@ -4,7 +4,7 @@
 #include "Tamsel/LinePair.h"
 
 #include "Tamsel/Tamsel.h"
-#include "orq_utils/FileGroupReplacement.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
 #include "tests/support/RadarLineGenerator.h"
 #include "tests/support/TestSupport.h"
 

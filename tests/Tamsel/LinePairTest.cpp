@@ -4,8 +4,8 @@
 
 #include "Tamsel/DT1File.h"
 #include "Tamsel/Tamsel.h"
-#include "orq_utils/FileGroupReplacement.h"
-#include "orq_utils/ReplacementRecord.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
+#include "orq_utils/storage/ReplacementRecord.h"
 #include "tests/support/HeldWriter.h"
 #include "tests/support/RadarLineGenerator.h"
 #include "tests/support/TestSupport.h"

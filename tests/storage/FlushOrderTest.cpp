@@ -3,8 +3,8 @@
 // KVD_NO_LINKS is set): every temporary and the record are flushed before they have a name, the
 // temporaries of all the lines one after another, the lines share one record, and a flush that
 // fails leaves the lines it was for as they were.
-#include "orq_utils/FileGroupReplacement.h"
-#include "orq_utils/PendingReplacement.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
+#include "orq_utils/storage/PendingReplacement.h"
 #include "tests/support/HeldWriter.h"
 #include "tests/support/KilledSave.h"
 #include "tests/support/ScopedEnv.h"

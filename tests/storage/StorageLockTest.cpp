@@ -9,7 +9,7 @@
 #include "Tamsel/DT1File.h"
 #include "Tamsel/LinePair.h"
 #include "Tamsel/Tamsel.h"
-#include "orq_utils/FileGroupReplacement.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
 #include "tests/support/GridProject.h"
 #include "tests/support/KilledSave.h"
 #include "tests/support/RadarLineGenerator.h"

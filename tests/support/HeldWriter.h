@@ -4,7 +4,7 @@
 // stops after the steps a test names, until the test lets it go on or kills it there: the
 // moments between a writer's steps, which a random kill hits only now and then, on demand.
 
-#include "orq_utils/FileGroupReplacement.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
 
 #include <functional>
 #include <initializer_list>

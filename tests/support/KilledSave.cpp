@@ -1,7 +1,7 @@
 #include "tests/support/KilledSave.h"
 
-#include "orq_utils/FileReplacement.h"
-#include "orq_utils/ReplacementRecord.h"
+#include "orq_utils/storage/FileReplacement.h"
+#include "orq_utils/storage/ReplacementRecord.h"
 #include "tests/support/TestSupport.h"
 
 #include <chrono>

@@ -9,10 +9,10 @@
 #include "Tamsel/LinePair.h"
 #include "Tamsel/LinePath.h"
 #include "Tamsel/Tamsel.h"
-#include "orq_utils/FileGroupReplacement.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
 #include "orq_utils/MessageSink.h"
 #include "orq_utils/PathName.h"
-#include "orq_utils/ReplacementLock.h"
+#include "orq_utils/storage/ReplacementLock.h"
 
 #include <sys/stat.h>
 

@@ -5,7 +5,7 @@
 #include "KVD_Edit/app/document/MapperSettings.h"
 #include "KVD_Edit/app/shell/BusyIndicator.h"
 #include "KVD_Edit/app/shell/RegistryValues.h"
-#include "orq_utils/FileReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
 #include "orq_utils/MessageSink.h"
 
 #include <cerrno>

@@ -4,7 +4,7 @@
 
 #include "KVD3/KVDXmlFile.h"
 #include "KVD3/XmlDom.h"
-#include "orq_utils/FileReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -8,12 +8,12 @@
 #include "Tamsel/DT1File.h"
 #include "Tamsel/LinePair.h"
 #include "Tamsel/Tamsel.h"
-#include "orq_utils/FileGroupReplacement.h"
-#include "orq_utils/FileReplacement.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
 #include "orq_utils/FileSystemName.h"
 #include "orq_utils/PathName.h"
-#include "orq_utils/ReplacementLock.h"
-#include "orq_utils/ReplacementSweep.h"
+#include "orq_utils/storage/ReplacementLock.h"
+#include "orq_utils/storage/ReplacementSweep.h"
 
 #include <dirent.h>
 #include <sys/stat.h>

@@ -3,8 +3,8 @@
 #include "KVD_Edit/app/grid/GridInfo.h"
 
 #include "Tamsel/Tamsel.h"
-#include "orq_utils/FolderListing.h"
-#include "orq_utils/ListedPair.h"
+#include "orq_utils/storage/FolderListing.h"
+#include "orq_utils/storage/ListedPair.h"
 
 #include <memory>
 #include <string>

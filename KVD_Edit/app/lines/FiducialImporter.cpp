@@ -6,7 +6,7 @@
 #include "Tamsel/LinePair.h"
 #include "Tamsel/LinePath.h"
 #include "Tamsel/Tamsel.h"
-#include "orq_utils/ListedPair.h"
+#include "orq_utils/storage/ListedPair.h"
 #include "orq_utils/Str.h"
 
 #include <algorithm>

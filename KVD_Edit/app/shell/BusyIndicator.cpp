@@ -2,7 +2,7 @@
 
 #include "KVD_Edit/app/shell/BusyDlg.h"
 #include "KVD_Edit/app/shell/KVDVApp.h"
-#include "orq_utils/FileGroupReplacement.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
 
 CBusyIndicator::CBusyIndicator() : m_factory(&CBusyDlg::CreateDisplay) {}
 

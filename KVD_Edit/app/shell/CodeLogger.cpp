@@ -5,7 +5,7 @@
 #include "KVD_Edit/app/shell/VersionInfo.h"
 #include "KVD_Edit/platform/IniFile.h"
 #include "KVD_Edit/platform/SettingsFolder.h"
-#include "orq_utils/FileReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
 
 #include <ctime>
 #include <fstream>

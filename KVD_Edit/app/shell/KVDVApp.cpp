@@ -20,8 +20,8 @@
 #include "KVD_Edit/platform/WxText.h"
 
 #include "KVD3/LineOffsetDlg.h"
-#include "orq_utils/FileGroupReplacement.h"
-#include "orq_utils/ReplacementLock.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
+#include "orq_utils/storage/ReplacementLock.h"
 
 #include <wx/dialog.h>
 #include <wx/display.h>

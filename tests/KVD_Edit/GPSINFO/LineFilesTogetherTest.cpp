@@ -7,7 +7,7 @@
 #include "KVD_Edit/GPSINFO/GPSInfo.h"
 #include "KVD_Edit/GPSINFO/TraceHeaderFields.h"
 #include "Tamsel/Tamsel.h"
-#include "orq_utils/FileGroupReplacement.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
 #include "tests/support/GridProject.h"
 #include "tests/support/HeldWriter.h"
 #include "tests/support/KilledSave.h"

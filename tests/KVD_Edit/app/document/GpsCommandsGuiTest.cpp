@@ -14,7 +14,7 @@
 #include "KVD_Edit/app/shell/KVDVApp.h"
 #include "KVD_Edit/planview/KVDVView.h"
 #include "KVD_Edit/planview/PlanViewWindow.h"
-#include "orq_utils/FileGroupReplacement.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
 #include "tests/KVD_Edit/app/document/DocumentFixtures.h"
 #include "tests/support/GpsLineText.h"
 #include "tests/support/GridProject.h"

@@ -1,10 +1,10 @@
 #include "KVD_Edit/app/lines/FiducialImporter.h"
 
 #include "Tamsel/Tamsel.h"
-#include "orq_utils/FileGroupReplacement.h"
-#include "orq_utils/FileReplacement.h"
-#include "orq_utils/FolderListing.h"
-#include "orq_utils/ListedPair.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
+#include "orq_utils/storage/FolderListing.h"
+#include "orq_utils/storage/ListedPair.h"
 #include "tests/KVD_Edit/app/lines/ImportTestSupport.h"
 #include "tests/support/RadarLineGenerator.h"
 

@@ -1,4 +1,4 @@
-#include "orq_utils/ReplacementRecord.h"
+#include "orq_utils/storage/ReplacementRecord.h"
 
 #include "orq_utils/FileSystemName.h"
 #include "orq_utils/PathName.h"

@@ -1,9 +1,9 @@
-#include "orq_utils/FileReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
 
-#include "orq_utils/LockWait.h"
+#include "orq_utils/storage/LockWait.h"
 #include "orq_utils/PathName.h"
-#include "orq_utils/ReplacementFolder.h"
-#include "orq_utils/ReplacementSweep.h"
+#include "orq_utils/storage/ReplacementFolder.h"
+#include "orq_utils/storage/ReplacementSweep.h"
 
 #include <atomic>
 #include <cerrno>

@@ -1,7 +1,7 @@
 // Saves stopped by SIGKILL part-way through their writes: the old file stays byte-identical and
 // nothing (no temporary, no partial file) is left beside it for the next start to trip over.
 #include "tests/support/KilledSave.h"
-#include "orq_utils/FileReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
 #include "orq_utils/ZipArchive.h"
 #include "tests/support/TestSupport.h"
 

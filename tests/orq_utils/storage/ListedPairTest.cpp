@@ -1,9 +1,9 @@
 // The proof that a line's two files, found and read through the listings of their folders, are
 // one write's pair without a look at either file.
-#include "orq_utils/ListedPair.h"
+#include "orq_utils/storage/ListedPair.h"
 
-#include "orq_utils/FolderListing.h"
-#include "orq_utils/ReplacementRecord.h"
+#include "orq_utils/storage/FolderListing.h"
+#include "orq_utils/storage/ReplacementRecord.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

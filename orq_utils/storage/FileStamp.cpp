@@ -1,4 +1,4 @@
-#include "orq_utils/FileStamp.h"
+#include "orq_utils/storage/FileStamp.h"
 
 #include <algorithm>
 #include <cerrno>

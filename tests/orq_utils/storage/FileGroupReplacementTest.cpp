@@ -1,8 +1,8 @@
 // The group replacement of files that must change together, its intent record, and the removal
 // of temporaries that killed writes left behind (never one a live write still uses).
-#include "orq_utils/FileGroupReplacement.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
 
-#include "orq_utils/ReplacementRecord.h"
+#include "orq_utils/storage/ReplacementRecord.h"
 #include "tests/support/HeldWriter.h"
 #include "tests/support/KilledSave.h"
 #include "tests/support/TestSupport.h"

@@ -1,4 +1,4 @@
-#include "orq_utils/FileReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
-#include "orq_utils/FolderListing.h"
+#include "orq_utils/storage/FolderListing.h"
 
-#include "orq_utils/FileStamp.h"
+#include "orq_utils/storage/FileStamp.h"
 #include "orq_utils/FileSystemName.h"
 #include "orq_utils/PathName.h"
 

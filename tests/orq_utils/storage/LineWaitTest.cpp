@@ -1,8 +1,8 @@
 // A wait for a line another process holds tells the program's hook which line it waits for and
 // how long it may still last, about every tenth of a second, and once that it is over: the busy
 // dialog says so while the person waits.
-#include "orq_utils/FileGroupReplacement.h"
-#include "orq_utils/ReplacementLock.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
+#include "orq_utils/storage/ReplacementLock.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
-#include "orq_utils/ListedPair.h"
+#include "orq_utils/storage/ListedPair.h"
 
-#include "orq_utils/FolderListing.h"
+#include "orq_utils/storage/FolderListing.h"
 #include "orq_utils/PathName.h"
-#include "orq_utils/ReplacementRecord.h"
+#include "orq_utils/storage/ReplacementRecord.h"
 
 #include <utility>
 

@@ -1,8 +1,8 @@
-#include "orq_utils/LineHold.h"
+#include "orq_utils/storage/LineHold.h"
 
 #include "orq_utils/PathName.h"
-#include "orq_utils/ReplacementLock.h"
-#include "orq_utils/ReplacementRecord.h"
+#include "orq_utils/storage/ReplacementLock.h"
+#include "orq_utils/storage/ReplacementRecord.h"
 
 #include <cerrno>
 #include <fcntl.h>

@@ -1,5 +1,5 @@
-#include "orq_utils/FileStamp.h"
-#include "orq_utils/FolderListing.h"
+#include "orq_utils/storage/FileStamp.h"
+#include "orq_utils/storage/FolderListing.h"
 #include "tests/support/TestSupport.h"
 #include "tests/support/WholeSecondDisk.h"
 

@@ -1,9 +1,9 @@
-#include "orq_utils/ReplacementLock.h"
+#include "orq_utils/storage/ReplacementLock.h"
 
-#include "orq_utils/LockWait.h"
+#include "orq_utils/storage/LockWait.h"
 #include "orq_utils/MessageSink.h"
 #include "orq_utils/PathName.h"
-#include "orq_utils/ReplacementRecord.h"
+#include "orq_utils/storage/ReplacementRecord.h"
 
 #include <algorithm>
 #include <atomic>

@@ -1,11 +1,11 @@
-#include "orq_utils/ReplacementSweep.h"
+#include "orq_utils/storage/ReplacementSweep.h"
 
 #include "orq_utils/FileSystemName.h"
-#include "orq_utils/FolderListing.h"
+#include "orq_utils/storage/FolderListing.h"
 #include "orq_utils/PathName.h"
-#include "orq_utils/PendingReplacement.h"
-#include "orq_utils/ReplacementFolder.h"
-#include "orq_utils/ReplacementLock.h"
+#include "orq_utils/storage/PendingReplacement.h"
+#include "orq_utils/storage/ReplacementFolder.h"
+#include "orq_utils/storage/ReplacementLock.h"
 
 #include <cerrno>
 #include <map>

@@ -1,9 +1,9 @@
 // A folder read once answers for its files what a reader of many lines asks of each: which
 // entry a name written on Windows stands for, how large a file is, and whether a replacement
 // must be finished before the file is read.
-#include "orq_utils/FolderListing.h"
+#include "orq_utils/storage/FolderListing.h"
 
-#include "orq_utils/FileGroupReplacement.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

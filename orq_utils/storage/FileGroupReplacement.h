@@ -1,11 +1,11 @@
 #pragma once
 
-#include "orq_utils/FileReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
 #include "orq_utils/OrqExport.h"
 // The reading side of a group: every user of groups finishes and tidies them.
-#include "orq_utils/PendingReplacement.h"
-#include "orq_utils/ReplacementRecord.h"
-#include "orq_utils/ReplacementSweep.h"
+#include "orq_utils/storage/PendingReplacement.h"
+#include "orq_utils/storage/ReplacementRecord.h"
+#include "orq_utils/storage/ReplacementSweep.h"
 
 #include <memory>
 #include <string>

@@ -6,8 +6,8 @@
 // ReplacementRecord's; finishing records is PendingReplacement's (which uses this unit),
 // removing stale temporaries ReplacementSweep's, the line's lock ReplacementLock's.
 
-#include "orq_utils/PendingReplacement.h"
-#include "orq_utils/ReplacementRecord.h"
+#include "orq_utils/storage/PendingReplacement.h"
+#include "orq_utils/storage/ReplacementRecord.h"
 
 #include <string>
 #include <utility>

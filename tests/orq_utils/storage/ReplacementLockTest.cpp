@@ -1,11 +1,11 @@
 // Several processes on one line's .hd and .dt1: writers of the line take turns, the open's tidy
 // acts on a line only while no writer has it, and whatever is killed when, the next reader
 // finds one write's pair whole and no record left.
-#include "orq_utils/FileGroupReplacement.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
 
-#include "orq_utils/FolderListing.h"
-#include "orq_utils/ReplacementLock.h"
-#include "orq_utils/ReplacementRecord.h"
+#include "orq_utils/storage/FolderListing.h"
+#include "orq_utils/storage/ReplacementLock.h"
+#include "orq_utils/storage/ReplacementRecord.h"
 #include "tests/support/HeldWriter.h"
 #include "tests/support/KilledSave.h"
 #include "tests/support/TestSupport.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "orq_utils/FileStamp.h"
+#include "orq_utils/storage/FileStamp.h"
 #include "orq_utils/OrqExport.h"
 
 #include <cstddef>

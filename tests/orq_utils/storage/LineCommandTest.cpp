@@ -1,10 +1,10 @@
 // What is said about lines while a command runs waits for the command: no message box opens in
 // the middle of its writes, and what they found is said once, when the command says it, with no
 // line held.
-#include "orq_utils/FileGroupReplacement.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
 #include "orq_utils/MessageSink.h"
-#include "orq_utils/ReplacementLock.h"
-#include "orq_utils/ReplacementRecord.h"
+#include "orq_utils/storage/ReplacementLock.h"
+#include "orq_utils/storage/ReplacementRecord.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "orq_utils/ReplacementFolder.h"
+#include "orq_utils/storage/ReplacementFolder.h"
 
-#include "orq_utils/FolderListing.h"
-#include "orq_utils/LockWait.h"
+#include "orq_utils/storage/FolderListing.h"
+#include "orq_utils/storage/LockWait.h"
 #include "orq_utils/PathName.h"
 #include "orq_utils/SmallFile.h"
 

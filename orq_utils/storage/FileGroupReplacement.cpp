@@ -1,10 +1,10 @@
-#include "orq_utils/FileGroupReplacement.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
 
-#include "orq_utils/FolderListing.h"
-#include "orq_utils/LineHold.h"
+#include "orq_utils/storage/FolderListing.h"
+#include "orq_utils/storage/LineHold.h"
 #include "orq_utils/PathName.h"
-#include "orq_utils/ReplacementFolder.h"
-#include "orq_utils/ReplacementLock.h"
+#include "orq_utils/storage/ReplacementFolder.h"
+#include "orq_utils/storage/ReplacementLock.h"
 
 #include <algorithm>
 #include <atomic>

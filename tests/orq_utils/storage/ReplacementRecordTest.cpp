@@ -1,6 +1,6 @@
-#include "orq_utils/ReplacementRecord.h"
+#include "orq_utils/storage/ReplacementRecord.h"
 
-#include "orq_utils/FileGroupReplacement.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
 #include "tests/support/KilledSave.h"
 #include "tests/support/TestSupport.h"
 
