@@ -156,11 +156,6 @@ ELinePairRead ReadLinePair(const std::string &hdPath, const std::string &dt1Path
                            const CFileStamp *headerState,
                            const std::function<bool(const CLinePairCheck &, int)> &read) {
     const std::string lockPath = ReplacementLockPath(hdPath);
-    // This thread's own read-change-write of the line: no writer can come in.
-    if (CReplacementLock::HeldHere(lockPath)) {
-        const CLinePairCheck check(hdPath, dt1Path);
-        return read(check, 0) ? PAIR_READ_WHOLE : PAIR_READ_STOPPED;
-    }
     for (int n = 0;; ++n) {
         {
             const CLinePairCheck check(hdPath, dt1Path);

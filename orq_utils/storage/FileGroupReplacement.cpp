@@ -250,11 +250,6 @@ struct SSharedRecord {
     std::unique_ptr<CFileReplacement> file;
 };
 
-// Whether a link refused for this reason means the file system has no hard links.
-bool LinksUnsupported(int error) {
-    return error == EPERM || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
-}
-
 } // namespace
 
 void CFileGroupReplacement::WriteRecords(const std::vector<CFileGroupReplacement *> &groups,
@@ -270,7 +265,10 @@ void CFileGroupReplacement::WriteRecords(const std::vector<CFileGroupReplacement
         const std::string folder = FolderOf(records[i]);
         const std::vector<SReplacementRecord::SRename> own =
             groups[i]->Renames(ReplacementRecordLine(LeafOf(records[i])));
-        auto open = openOf.find(folder);
+        // Shared only where a second name of the record is a hard link that its inode number
+        // tells apart from another file (see SStorageTraits).
+        const SStorageTraits &traits = groups[i]->m_members.front()->Traits();
+        auto open = traits.hardLinks && traits.linksKeepInode ? openOf.find(folder) : openOf.end();
         if (open != openOf.end()) {
             SReplacementRecord more = shared[open->second].record;
             more.renames.insert(more.renames.end(), own.begin(), own.end());

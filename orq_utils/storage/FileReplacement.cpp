@@ -3,6 +3,8 @@
 #include "orq_utils/storage/LockWait.h"
 #include "orq_utils/PathName.h"
 #include "orq_utils/storage/ReplacementFolder.h"
+#include "orq_utils/storage/ReplacementLock.h"
+#include "orq_utils/storage/ReplacementRecord.h"
 #include "orq_utils/storage/ReplacementSweep.h"
 
 #include <atomic>
@@ -22,6 +24,10 @@ namespace {
 std::atomic<CFileReplacement::WriteHook> g_writeHook{nullptr};
 std::atomic<size_t> g_hookChunk{0};
 std::atomic<unsigned long> g_replacementsBegun{0};
+
+// How long a replacement waits for its target's line lock before a rename that the storage
+// wants done with the temporary closed (another writer of the line holds it for seconds).
+constexpr int kRenameLockWaitMs = 15000;
 
 // Unique names for temporary files beside path: ".<leaf>.tmp" and 8 random characters.
 class CTempNames {
@@ -121,19 +127,6 @@ bool LinkUnnamed(int fd, const std::string &path) {
     return ::linkat(AT_FDCWD, self, AT_FDCWD, path.c_str(), AT_SYMLINK_FOLLOW) == 0;
 }
 
-// Renames from to to only when to does not exist. Where the file system cannot do that in one
-// step, a hard link (which never replaces) and the removal of from do it.
-bool RenameNoReplace(const std::string &from, const std::string &to) {
-    if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS && errno != EOPNOTSUPP)
-        return false;
-    if (::link(from.c_str(), to.c_str()) != 0)
-        return false;
-    ::unlink(from.c_str());
-    return true;
-}
-
 } // namespace
 
 void CFileReplacement::SetWriteHook(WriteHook hook, size_t chunk) {
@@ -176,18 +169,25 @@ bool CFileReplacement::Open(unsigned newMode) {
     // A file the user made read-only stays as it is, although its folder would allow a rename.
     if (exists && ::access(m_target.c_str(), W_OK) != 0)
         return Fail(errno);
+    m_targetExisted = exists;
+    m_kept.clear();
+    m_traits = StorageTraitsOf(FolderOf(m_target));
     // Temporaries that killed writes of this target left behind go first.
     RemoveStaleTemporaries(m_target);
-    m_fd = CreateUnnamedBeside(m_target, newMode);
+    errno = EOPNOTSUPP;
+    m_fd = m_traits.unnamedTemporaries ? CreateUnnamedBeside(m_target, newMode) : -1;
     m_unnamed = m_fd >= 0;
     if (m_fd < 0 && errno == EOPNOTSUPP) {
         std::string name;
         m_fd = CreateTempBeside(m_target, newMode, name);
-        m_temp = m_fd >= 0 ? name : std::string();
+        if (m_fd >= 0)
+            SetTemp(name);
     }
     if (m_fd < 0)
         return Fail(errno);
-    if (exists && ::fchmod(m_fd, st.st_mode & 07777) != 0)
+    // Storage without modes (FAT) gives the file what it gives every file: no failure.
+    if (exists && m_traits.modes && ::fchmod(m_fd, st.st_mode & 07777) != 0 &&
+        !ModesUnsupported(errno))
         return Fail(errno);
     return true;
 }
@@ -264,21 +264,59 @@ bool CFileReplacement::Name() {
     if (!CreateUnderFreeName(m_target, name,
                              [fd](const std::string &c) { return LinkUnnamed(fd, c); }))
         return Fail(errno);
-    m_temp = name;
+    SetTemp(name);
     m_unnamed = false;
     return true;
+}
+
+void CFileReplacement::SetTemp(const std::string &name) {
+    if (!m_temp.empty())
+        NoteLiveTemporary(m_temp, false);
+    m_temp = name;
+    if (!m_temp.empty())
+        NoteLiveTemporary(m_temp, true);
+}
+
+bool CFileReplacement::RenameOver() {
+    // Where the storage refuses to rename an open file, the temporary is closed first. Unlocked
+    // then, it is kept from the sweeps by its line's lock, which they take before removing any.
+    CReplacementLock line;
+    const std::string lockPath = ReplacementLockPath(m_target);
+    if (!m_traits.renamesOpenFiles) {
+        if (!CReplacementLock::HeldHere(lockPath) && !line.Take(lockPath, kRenameLockWaitMs))
+            return Fail(errno);
+        if (!CloseFile())
+            return false;
+    }
+    if (::rename(m_temp.c_str(), m_target.c_str()) == 0)
+        return true;
+    const int err = errno;
+    struct stat st {};
+    if (!m_targetExisted || ::lstat(m_target.c_str(), &st) == 0 || errno != ENOENT)
+        return Fail(err);
+    // The refused rename took the target with it: the temporary is the only whole copy left,
+    // and becomes the file once closed; where even that is refused, it stays for the person.
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    if (::rename(m_temp.c_str(), m_target.c_str()) == 0)
+        return true;
+    m_kept = m_temp;
+    return Fail(err);
 }
 
 bool CFileReplacement::Commit(bool syncFolder) {
     if (!Name())
         return false;
-    if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
-        return Fail(errno);
+    if (!RenameOver())
+        return false;
     m_committed = true;
-    m_temp.clear();
+    SetTemp(std::string());
     // Unlocked only now: until the rename the named temporary belonged to a live write. The
     // content was flushed by Finish (or need not be), so the file is in place either way.
-    ::close(m_fd);
+    if (m_fd >= 0)
+        ::close(m_fd);
     m_fd = -1;
     if (syncFolder)
         SyncFolder();
@@ -298,11 +336,20 @@ bool CFileReplacement::CommitNew(bool syncFolder) {
             return false;
         }
     } else {
-        if (!RenameNoReplace(m_temp, m_target))
+        CReplacementLock line;
+        const std::string lockPath = ReplacementLockPath(m_target);
+        if (!m_traits.renamesOpenFiles) {
+            if (!CReplacementLock::HeldHere(lockPath) && !line.Take(lockPath, kRenameLockWaitMs))
+                return Fail(errno);
+            if (!CloseFile())
+                return false;
+        }
+        if (!RenameNoReplace(m_temp, m_target, m_traits))
             return Fail(errno);
         m_committed = true;
-        m_temp.clear();
-        ::close(m_fd);
+        SetTemp(std::string());
+        if (m_fd >= 0)
+            ::close(m_fd);
         m_fd = -1;
     }
     if (syncFolder)
@@ -318,8 +365,9 @@ CFileStamp CFileReplacement::Stamp() const {
 
 void CFileReplacement::Discard() {
     const int err = errno;
-    // Removed while still locked, so that no tidy takes it for a stale one in between.
-    if (!m_committed && !m_temp.empty())
+    // Removed while still locked, so that no tidy takes it for a stale one in between; never
+    // while it is the only whole copy of a file that was there (KeptAt).
+    if (!m_committed && !m_temp.empty() && m_kept.empty())
         ::unlink(m_temp.c_str());
     Abandon();
     errno = err;
@@ -330,7 +378,7 @@ void CFileReplacement::Abandon() {
         ::close(m_fd);
         m_fd = -1;
     }
-    m_temp.clear();
+    SetTemp(std::string());
     m_unnamed = false;
     m_finished = false;
     m_flushPending = false;

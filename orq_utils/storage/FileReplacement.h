@@ -1,7 +1,8 @@
 #pragma once
 
-#include "orq_utils/storage/FileStamp.h"
 #include "orq_utils/OrqExport.h"
+#include "orq_utils/storage/FileStamp.h"
+#include "orq_utils/storage/StorageTraits.h"
 
 #include <cstddef>
 #include <string>
@@ -21,7 +22,14 @@ namespace ORQ {
 //
 // The temporary file holds an advisory lock (flock) from its creation until it is in place or
 // removed. A named temporary without the lock was left by a killed write: Open removes those
-// of its target first (RemoveStaleTemporaries), so they never pile up.
+// of its target first (RemoveStaleTemporaries), so they never pile up. Where the storage cannot
+// rename a file held open (a Windows share), the temporary is closed just before its rename,
+// under its target's line lock (ReplacementLockPath), which every sweep takes first.
+//
+// A failed replacement never leaves the folder without a whole copy of the file: where a
+// refused rename took the target with it (some share clients remove it first), the finished
+// temporary is put in its place by a second rename once closed; where that fails too, the
+// temporary stays, and KeptAt() names it for the message.
 class ORQ_UTILS_API CFileReplacement {
 public:
     // target may be a symbolic link: the file it points to is replaced, the link stays.
@@ -61,6 +69,11 @@ public:
     const std::string &TempPath() const { return m_temp; }
     // errno of the first failure, 0 when there was none.
     int Error() const { return m_error; }
+    // After a failed Commit that took the target with it: the temporary left in its stead, the
+    // only whole copy of the file (empty otherwise).
+    const std::string &KeptAt() const { return m_kept; }
+    // What the target's folder can do, as Open found it.
+    const SStorageTraits &Traits() const { return m_traits; }
 
     // For tests that stop a process part-way through a save: while a hook is set every Write
     // goes to the file in pieces of at most chunk bytes, and the hook is called after each
@@ -83,9 +96,16 @@ private:
     bool Fail(int error);
     bool CloseFile();
     void SyncFolder() const;
+    // The temporary's rename over the target, closed first where the storage asks it; after a
+    // refusal that left no target, the temporary is put there once closed, or kept (m_kept).
+    bool RenameOver();
+    // Notes the temporary's name as a live write's of this process (or forgets it).
+    void SetTemp(const std::string &name);
 
     std::string m_target;
     std::string m_temp;
+    std::string m_kept;
+    SStorageTraits m_traits;
     int m_fd = -1;
     int m_error = 0;
     size_t m_written = 0;
@@ -95,7 +115,9 @@ private:
     bool m_committed = false;
     bool m_flushLater = false;
     bool m_flushPending = false;
+    bool m_targetExisted = false;
 };
+
 
 // Replaces the file with the bytes given (temporary file beside it, then rename); false, errno
 // set and the file unchanged on any failure.

@@ -6,6 +6,7 @@
 #include "orq_utils/storage/ReplacementFolder.h"
 #include "orq_utils/storage/ReplacementLock.h"
 #include "orq_utils/storage/ReplacementRecord.h"
+#include "orq_utils/storage/StorageTraits.h"
 
 #include <cerrno>
 #include <cstring>
@@ -24,6 +25,12 @@ EPendingReplacement FinishLockedRecord(const std::string &path,
                                        const std::vector<std::string> &extensions,
                                        std::string &why) {
     struct stat st {};
+    // An empty record is a name reserved by a writer killed before its record was put there
+    // (storage without RENAME_NOREPLACE or hard links): it records nothing, and goes.
+    if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
+        ::unlink(path.c_str());
+        return PENDING_NONE;
+    }
     SReplacementRecord whole;
     if (!ReadRecordFile(path, whole, why))
         return errno == ENOENT && ::lstat(path.c_str(), &st) != 0 ? PENDING_NONE
@@ -59,6 +66,10 @@ EPendingReplacement FinishLockedRecord(const std::string &path,
         why = r.temporary + ": " + std::strerror(errno);
         return PENDING_FAILED;
     }
+    // Storage that cannot rename an open file (a Windows share) has them closed first: the
+    // line's lock keeps them from any sweep.
+    if (!StorageTraitsOf(folder).renamesOpenFiles)
+        held.CloseAll();
     for (const auto *r : waiting) {
         if (::rename(JoinPath(folder, r->temporary).c_str(), JoinPath(folder, r->target).c_str()) !=
             0) {

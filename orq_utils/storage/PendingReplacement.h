@@ -52,4 +52,11 @@ ORQ_UTILS_API EPendingReplacement
 FinishReplacementRecord(const std::string &recordPath, const std::vector<std::string> &extensions,
                         std::string *why = nullptr);
 
+// Carries out the record of the line of the file at path for a caller that holds the line's lock
+// (FinishPendingReplacementOf without taking it); a record left alone is reported once the
+// thread lets its lines go.
+EPendingReplacement FinishHeldReplacementOf(const std::string &path,
+                                            const std::vector<std::string> &extensions,
+                                            std::string *why);
+
 } // namespace ORQ

@@ -7,9 +7,12 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +20,14 @@
 namespace ORQ {
 
 namespace {
+
+// On storage without locks, the age past which a temporary can no longer belong to a write under
+// way: a line's write takes seconds, a project's save as long.
+constexpr time_t kUnlockedStaleSeconds = 10 * 60;
+
+// The named temporaries of this process's replacements under way.
+std::mutex g_liveMutex;
+std::set<std::string> g_live;
 
 void AddName(const std::string &name, SReplacementFiles &files) {
     ++files.names;
@@ -46,7 +57,25 @@ bool NameLeadsTo(const std::string &path, int fd) {
            byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
 }
 
+void NoteLiveTemporary(const std::string &path, bool live) {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    if (live)
+        g_live.insert(path);
+    else
+        g_live.erase(path);
+}
+
+bool IsLiveTemporary(const std::string &path) {
+    std::lock_guard<std::mutex> lock(g_liveMutex);
+    return g_live.count(path) > 0;
+}
+
 int LockTemporary(const std::string &path) {
+    // A live write of this process: on storage that cannot lock, its lock would not say so.
+    if (IsLiveTemporary(path)) {
+        errno = EWOULDBLOCK;
+        return -1;
+    }
     // Open for writing, as a lock on an NFS share needs; a temporary of another user's that this
     // one may only read is locked through a descriptor for reading where that serves.
     const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
@@ -56,7 +85,6 @@ int LockTemporary(const std::string &path) {
     if (fd < 0)
         return -1;
     struct stat byFd {};
-    // Storage that cannot lock has no live writes but this program's, which hold their line.
     const ELockFile locked = TryLockFile(fd);
     if (locked != LOCK_FILE_TAKEN && locked != LOCK_FILE_NONE) {
         if (locked == LOCK_FILE_BUSY)
@@ -73,12 +101,24 @@ int LockTemporary(const std::string &path) {
         errno = ENOENT;
         return -1;
     }
+    // Storage that cannot lock cannot tell another process's live write from a killed one: a
+    // temporary is taken for a stale one only once no write could still be making it.
+    if (locked == LOCK_FILE_NONE && std::time(nullptr) - byFd.st_mtime < kUnlockedStaleSeconds) {
+        ::close(fd);
+        errno = EWOULDBLOCK;
+        return -1;
+    }
     return fd;
 }
 
 CLockedFiles::~CLockedFiles() {
+    CloseAll();
+}
+
+void CLockedFiles::CloseAll() {
     for (int fd : m_fds)
         ::close(fd);
+    m_fds.clear();
 }
 
 bool ReadRecordFile(const std::string &path, SReplacementRecord &record, std::string &why) {

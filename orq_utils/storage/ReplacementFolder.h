@@ -3,10 +3,10 @@
 // What the file replacement's units share about the files they leave in a folder (not
 // exported): the folder's flush, the lock that tells a live write's temporary from a stale one,
 // an intent record read from disk and the replacement files a folder holds. The record's text is
-// ReplacementRecord's; finishing records is PendingReplacement's (which uses this unit),
-// removing stale temporaries ReplacementSweep's, the line's lock ReplacementLock's.
+// ReplacementRecord's; finishing records is PendingReplacement's, removing stale temporaries
+// ReplacementSweep's, the line's lock ReplacementLock's: all of them use this unit, which uses
+// none of them.
 
-#include "orq_utils/storage/PendingReplacement.h"
 #include "orq_utils/storage/ReplacementRecord.h"
 
 #include <string>
@@ -35,6 +35,7 @@ public:
     CLockedFiles &operator=(const CLockedFiles &) = delete;
     ~CLockedFiles();
     void Add(int fd) { m_fds.push_back(fd); }
+    void CloseAll();
 
 private:
     std::vector<int> m_fds;
@@ -56,11 +57,10 @@ bool ScanReplacementFiles(const std::string &folder, SReplacementFiles &files);
 // The same from the names of a listing read before.
 void ListReplacementFiles(const CFolderListing &listing, SReplacementFiles &files);
 
-// Carries out the record of the line of the file at path for a caller that holds the line's lock
-// (FinishPendingReplacementOf without taking it); a record left alone is reported once the
-// thread lets its lines go.
-EPendingReplacement FinishHeldReplacementOf(const std::string &path,
-                                            const std::vector<std::string> &extensions,
-                                            std::string *why);
+// Notes the named temporary path as one of a replacement of this process under way (live), or
+// no longer; IsLiveTemporary tells. On storage that cannot lock, a temporary's lock does not
+// tell the sweeps that a write still needs it: this list does, within the process.
+void NoteLiveTemporary(const std::string &path, bool live);
+bool IsLiveTemporary(const std::string &path);
 
 } // namespace ORQ

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <set>
 #include <strings.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace ORQ {
@@ -57,6 +58,14 @@ int RemoveStaleOfLine(const std::string &lineFile, const std::vector<std::string
     int removed = 0;
     for (const std::string &name : temporaries) {
         if (named.count(name))
+            continue;
+        // A whole temporary whose target is gone may be the only copy of the file left by a
+        // replacement that failed half-way: it stays for the person.
+        std::string target;
+        struct stat st {};
+        if (IsTemporaryName(name, &target) && !IsReplacementRecordName(target) &&
+            ::lstat(JoinPath(folder, target).c_str(), &st) != 0 &&
+            errno == ENOENT)
             continue;
         const std::string path = JoinPath(folder, name);
         const int fd = LockTemporary(path);

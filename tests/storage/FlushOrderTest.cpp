@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -173,4 +174,28 @@ TEST_F(FlushOrder, AFlushThatFailsLeavesTheLinesItWasForOldAndNothingBeside) {
         EXPECT_EQ(kvdtest::DescribeLeftovers(dir.Path()), "");
         WriteOld();
     }
+}
+
+// A rename refused after it took the target (a Windows share's client): the new file is put in
+// the target's place by a second rename; when that is refused too, the temporary stays as the
+// only whole copy and the replacement names it, never removing it.
+TEST_F(FlushOrder, ARefusedRenameThatTookTheTargetLeavesAWholeCopy) {
+    const std::string project = dir.File("site.kvd");
+    kvdtest::WriteFile(project, "old");
+    {
+        kvdtest::ScopedEnv takes("KVD_RENAME_TAKES_TARGET", "site.kvd");
+        EXPECT_TRUE(ORQ::ReplaceFileContent(project, "new")) << std::strerror(errno);
+        EXPECT_EQ(kvdtest::ReadFile(project), "new");
+    }
+    kvdtest::ScopedEnv always("KVD_RENAME_TAKES_TARGET", "site.kvd*");
+    CFileReplacement file(project);
+    ASSERT_TRUE(file.Open() && file.Write("newer", 5) && file.Finish());
+    EXPECT_FALSE(file.Commit());
+    EXPECT_EQ(file.Error(), EBUSY);
+    ASSERT_FALSE(file.KeptAt().empty());
+    file.Discard();
+    EXPECT_EQ(kvdtest::ReadFile(file.KeptAt()), "newer") << "the only whole copy was removed";
+    // The sweeps leave it too while the target is gone.
+    ORQ::RemoveStaleTemporaries(project);
+    EXPECT_TRUE(kvdtest::FileExists(file.KeptAt()));
 }

@@ -5,7 +5,10 @@
 //   rename <dev>:<ino>   a rename of the file (its inode as it was before)
 // fails with EIO the flush of a regular file that KVD_FAIL_FLUSH counts to (1 the first after
 // the variable took its value), as a disk that cannot write does, and, while KVD_NO_LINKS is
-// set, refuses link() with EPERM, as a file system without hard links (FAT) does.
+// set, refuses link() with EPERM, as a file system without hard links (FAT) does. While
+// KVD_RENAME_TAKES_TARGET names the end of a path, a rename over a file of that name removes the
+// file and then fails with EBUSY, as a Windows share's client does with a file held open: once,
+// or every time when the value ends with "*".
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -104,6 +107,21 @@ int renameat2(int olddirfd, const char *oldpath, int newdirfd, const char *newpa
 }
 
 int rename(const char *oldpath, const char *newpath) {
+    static bool tookOnce = false;
+    if (const char *value = std::getenv("KVD_RENAME_TAKES_TARGET"); value && *value) {
+        std::string end = value;
+        const bool always = end.back() == '*';
+        if (always)
+            end.pop_back();
+        const std::string to = newpath;
+        if ((always || !tookOnce) && to.size() >= end.size() &&
+            to.compare(to.size() - end.size(), end.size(), end) == 0) {
+            tookOnce = true;
+            ::unlink(newpath);
+            errno = EBUSY;
+            return -1;
+        }
+    }
     return renameat2(AT_FDCWD, oldpath, AT_FDCWD, newpath, 0);
 }
 

@@ -4,6 +4,7 @@
 #include "KVD3/KvdDataBlockInterface.h"
 #include "KVD3/XmlDom.h"
 #include "KVD_Edit/app/shell/BusyIndicator.h"
+#include "orq_utils/storage/ReplacementSweep.h"
 
 #include <new>
 
@@ -33,6 +34,8 @@ int CKvdGprDataFiles::LoadKvdXmlFile(const char *path) {
         Release();
         return 0;
     }
+    // A save killed at its rename left its whole temporary copy beside the project: it goes.
+    ORQ::RemoveStaleTemporaries(path);
     m_interface.reset(ORQ::CKvdDataBlockInterface::CreateAndInit(m_file.get(), 1, nullptr));
     if (!m_interface) {
         Release();

@@ -235,6 +235,13 @@ TEST(FileGroupReplacement, FinishedOrForeignRecords) {
     EXPECT_FALSE(FileExists(record));
     EXPECT_EQ(ReadFile(dir.File("a.hd")), "header");
 
+    // An empty one is a name reserved by a writer killed before its record took it (storage
+    // without hard links or RENAME_NOREPLACE): it records nothing, and goes without a word.
+    WriteFile(record, "");
+    EXPECT_EQ(ORQ::FinishPendingReplacementOf(dir.File("a.hd"), kLine), ORQ::PENDING_NONE);
+    EXPECT_FALSE(FileExists(record));
+    EXPECT_TRUE(sink.Messages().empty()) << sink.AllTexts();
+
     std::filesystem::create_directory(dir.File("sub"));
     WriteFile(dir.File("outside"), "keep me");
     WriteFile(dir.File("sub/.outside.tmp12345678"), "intruder");

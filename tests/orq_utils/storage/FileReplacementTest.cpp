@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 
 using kvdtest::FileExists;
@@ -124,4 +125,18 @@ TEST(FileReplacement, TargetIsUntouchedUntilCommitAndAnUncommittedTempGoes) {
     EXPECT_EQ(ReadFile(path), "abc");
     EXPECT_FALSE(file.Write("x", 1));
     EXPECT_EQ(FileCount(dir.Path()), 1);
+}
+
+// An ext4 disk answers every probe as able, and the probe leaves no name of its own behind.
+TEST(StorageTraits, ALocalDiskCanDoEverythingAndTheProbeLeavesNothing) {
+    kvdtest::TempDir dir;
+    const ORQ::SStorageTraits traits = ORQ::ProbeStorage(dir.Path());
+    EXPECT_TRUE(traits.probed);
+    EXPECT_TRUE(std::filesystem::is_empty(dir.Path()));
+    struct statfs fs {};
+    if (::statfs(dir.Path().c_str(), &fs) != 0 || fs.f_type != 0xEF53)
+        GTEST_SKIP() << "the test folder is not on ext4";
+    EXPECT_TRUE(traits.modes && traits.hardLinks && traits.linksKeepInode &&
+                traits.renameNoReplace && traits.unnamedTemporaries && traits.locks &&
+                traits.renamesOpenFiles && traits.locksReachOtherComputers);
 }

@@ -126,7 +126,10 @@ TEST(FolderListing, TidyOfAListingFinishesRecordsWrittenBeforeOrAfterTheReading)
     for (const bool before : {true, false}) {
         SCOPED_TRACE(before ? "record written before the reading" : "record written after it");
         TempDir dir;
+        WriteFile(dir.File("b.hd"), "b header");
         WriteFile(dir.File(".b.hd.tmpabcdefgh"), "left by a killed write");
+        // Of a file that is gone it may be the only copy left: it stays.
+        WriteFile(dir.File(".c.hd.tmpabcdefgh"), "c header, new");
         WriteFile(dir.File(".keep"), "a hidden file of the person's");
         CFolderListing listing;
         ListAroundAStoppedPair(dir.Path(), before, listing);
@@ -136,6 +139,7 @@ TEST(FolderListing, TidyOfAListingFinishesRecordsWrittenBeforeOrAfterTheReading)
         EXPECT_EQ(ReadFile(dir.File("a.dt1")), "new traces, longer");
         EXPECT_FALSE(FileExists(ORQ::ReplacementRecordPath(dir.File("a.hd"))));
         EXPECT_FALSE(FileExists(dir.File(".b.hd.tmpabcdefgh")));
+        EXPECT_TRUE(FileExists(dir.File(".c.hd.tmpabcdefgh")));
         EXPECT_TRUE(FileExists(dir.File(".keep"))) << "only the replacement's files go";
     }
 }

@@ -69,3 +69,15 @@ TEST(KilledSave, OwnerCheckCopyNeverAppearsHalfWritten) {
     EXPECT_EQ(ReadFile(backup), "older backup");
     EXPECT_EQ(kvdtest::ReadFolder(o.dir.Path()).size(), 2u) << "no temporary file left";
 }
+
+// A save killed at its rename, on storage without unnamed temporaries (exFAT, shares), leaves
+// its whole named temporary beside the project: the next open removes it.
+TEST(KilledSave, TheTemporaryOfASaveKilledAtItsRenameGoesAtTheNextOpen) {
+    kvdtest::TempDir dir;
+    const std::string left = dir.File(".site.kvd.tmp0a1b2c3d");
+    kvdtest::WriteFile(left, doctest::AuthoredProject("KVD_Edit", {"KVD_Edit"}));
+    kvdtest::WriteFile(dir.File("site.kvd"), doctest::AuthoredProject("KVD_Edit", {"KVD_Edit"}));
+    CKvdGprDataFiles holder;
+    ASSERT_EQ(holder.LoadKvdXmlFile(dir.File("site.kvd").c_str()), 1);
+    EXPECT_FALSE(FileExists(left));
+}

@@ -1,0 +1,204 @@
+#include "orq_utils/storage/StorageTraits.h"
+
+#include "orq_utils/PathName.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/vfs.h>
+#include <unistd.h>
+
+namespace ORQ {
+
+namespace {
+
+// File systems the kernel keeps on a disk of this computer: every writer of their files goes
+// through this kernel, whose flock they all see. Anything else (FUSE drivers, NFS, SMB, or a
+// file system not known here) may be written by other computers behind this one's back.
+bool IsLocalKernelFileSystem(long type) {
+    switch (static_cast<unsigned long>(type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // xfs
+    case 0x9123683EUL: // btrfs
+    case 0x01021994UL: // tmpfs
+    case 0x858458F6UL: // ramfs
+    case 0xF2F52010UL: // f2fs
+    case 0x4D44UL:     // vfat, msdos
+    case 0x2011BAB0UL: // exfat
+    case 0x7366746EUL: // ntfs3
+    case 0x5346544EUL: // ntfs
+    case 0x52654973UL: // reiserfs
+    case 0x3153464AUL: // jfs
+    case 0x794C7630UL: // overlayfs
+    case 0x2FC12FC1UL: // zfs
+    case 0xCA451A4EUL: // bcachefs
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Names of the probe's files: hidden, and of no shape the replacement's sweeps take up.
+std::string ProbeName(const std::string &folder, const char *what) {
+    static std::atomic<unsigned long> counter{0};
+    return JoinPath(folder, ".kvd-probe" + std::to_string(::getpid()) + "-" +
+                                std::to_string(counter++) + what);
+}
+
+// Whether renameat2 without replacing was refused as a call this file system does not have.
+bool NoReplaceUnsupported(int err) {
+    return err == EINVAL || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP;
+}
+
+bool IsNoLockingAnswer(int err) {
+    return err == ENOLCK || err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS;
+}
+
+// The probes that need a file of their own, made at path (open as fd); every name made is
+// removed before the return.
+void ProbeWithFile(const std::string &folder, const std::string &path, int fd,
+                   SStorageTraits &traits) {
+    traits.modes = ::fchmod(fd, 0644) == 0 || !ModesUnsupported(errno);
+
+    // Two open files of one file exclude each other when flock works.
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        traits.locks = !IsNoLockingAnswer(errno);
+    } else {
+        const int other = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+        if (other >= 0) {
+            traits.locks = ::flock(other, LOCK_EX | LOCK_NB) != 0;
+            ::close(other);
+        }
+        ::flock(fd, LOCK_UN);
+    }
+
+    const std::string linked = ProbeName(folder, "l");
+    if (::link(path.c_str(), linked.c_str()) == 0) {
+        struct stat a {
+        }, b{};
+        traits.linksKeepInode = ::lstat(path.c_str(), &a) == 0 &&
+                                ::lstat(linked.c_str(), &b) == 0 && a.st_ino == b.st_ino;
+        ::unlink(linked.c_str());
+    } else {
+        traits.hardLinks = !LinksUnsupported(errno);
+        traits.linksKeepInode = traits.hardLinks;
+    }
+
+    std::string current = path;
+    const std::string moved = ProbeName(folder, "r");
+    if (::renameat2(AT_FDCWD, path.c_str(), AT_FDCWD, moved.c_str(), RENAME_NOREPLACE) == 0)
+        current = moved;
+    else
+        traits.renameNoReplace = !NoReplaceUnsupported(errno);
+
+    // The file is still open: renamed over another name, as a temporary over its target.
+    const std::string target = ProbeName(folder, "t");
+    const int made = ::open(target.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (made >= 0) {
+        ::close(made);
+        if (::rename(current.c_str(), target.c_str()) == 0)
+            current = target;
+        else
+            traits.renamesOpenFiles = false;
+    }
+    ::unlink(current.c_str());
+    ::unlink(target.c_str());
+}
+
+} // namespace
+
+bool LinksUnsupported(int err) {
+    return err == EPERM || err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS || err == EMLINK;
+}
+
+bool ModesUnsupported(int err) {
+    return err == EPERM || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP;
+}
+
+SStorageTraits ProbeStorage(const std::string &folder) {
+    SStorageTraits traits;
+    const std::string where = folder.empty() ? std::string(".") : folder;
+    struct statfs fs {};
+    if (::statfs(where.c_str(), &fs) == 0)
+        traits.locksReachOtherComputers = IsLocalKernelFileSystem(fs.f_type);
+
+#ifdef O_TMPFILE
+    // Naming an unnamed file goes through /proc/self/fd (linking by descriptor alone needs a
+    // privilege): without /proc there are none to use.
+    int unnamed = -1;
+    if (::access("/proc/self/fd", X_OK) == 0)
+        unnamed = ::open(where.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0600);
+    traits.unnamedTemporaries = unnamed >= 0;
+    if (unnamed >= 0)
+        ::close(unnamed);
+#else
+    traits.unnamedTemporaries = false;
+#endif
+
+    const std::string path = ProbeName(where, "f");
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return traits; // a folder that cannot be written: its writes say why
+    ProbeWithFile(where, path, fd, traits);
+    ::close(fd);
+    traits.probed = true;
+    return traits;
+}
+
+SStorageTraits StorageTraitsOf(const std::string &folder) {
+    // Kept by folder and device: a folder that another file system was mounted on since is
+    // asked again.
+    struct stat st {};
+    const std::string where = folder.empty() ? std::string(".") : folder;
+    const bool known = ::stat(where.c_str(), &st) == 0;
+    const std::string key =
+        std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino) + ":" + where;
+    static std::mutex mutex;
+    static std::map<std::string, SStorageTraits> kept;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        auto found = kept.find(key);
+        if (found != kept.end())
+            return found->second;
+    }
+    const SStorageTraits traits = ProbeStorage(where);
+    if (known && traits.probed) {
+        std::lock_guard<std::mutex> lock(mutex);
+        kept.emplace(key, traits);
+    }
+    return traits;
+}
+
+bool RenameNoReplace(const std::string &from, const std::string &to, const SStorageTraits &traits) {
+    if (traits.renameNoReplace) {
+        if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+            return true;
+        if (!NoReplaceUnsupported(errno))
+            return false;
+    }
+    if (traits.hardLinks) {
+        if (::link(from.c_str(), to.c_str()) == 0) {
+            ::unlink(from.c_str());
+            return true;
+        }
+        if (!LinksUnsupported(errno))
+            return false;
+    }
+    // The name reserved by an empty file made exclusively: whoever made it first has it.
+    const int fd = ::open(to.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0)
+        return false;
+    ::close(fd);
+    if (::rename(from.c_str(), to.c_str()) == 0)
+        return true;
+    const int err = errno;
+    ::unlink(to.c_str());
+    errno = err;
+    return false;
+}
+
+} // namespace ORQ

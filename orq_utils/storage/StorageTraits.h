@@ -1,0 +1,75 @@
+#pragma once
+
+// What the file system of a folder can do, asked of it once and kept: every writer of the file
+// replacement is handed this value and takes the road that works there, instead of guessing from
+// the file system's name or finding out anew at each call. Projects live on local disks, USB
+// sticks (FAT32, exFAT, NTFS, often through FUSE drivers) and network shares (NFS, SMB, sshfs),
+// and each lacks something a local disk has. The quirks met, and the road taken for each:
+//
+//  - modes: FAT has no permission bits. The kernel's vfat refuses a mode it cannot store (EPERM,
+//    unless mounted "quiet"), fusefat answers ENOSYS. A new file then keeps what the file system
+//    gives it: that is no failure of the write.
+//  - hardLinks: FAT, exFAT and most Windows shares have none (EPERM, EOPNOTSUPP, ENOSYS, EMLINK).
+//    Lines committed together then get an intent record each instead of one shared by links, and
+//    a name is taken without replacing by a reservation (see RenameNoReplace).
+//  - linksKeepInode: sshfs numbers each name apart, so a second name of a file has an inode
+//    number of its own: what was linked cannot be told by its number. Shared records are not
+//    used there either.
+//  - renameNoReplace: renameat2(RENAME_NOREPLACE) is refused (EINVAL) by FUSE drivers and many
+//    network clients; a hard link, or where there is none a reservation, stands in.
+//  - unnamedTemporaries: O_TMPFILE exists on local Linux file systems only; elsewhere the
+//    temporary has a name from the start.
+//  - locks: flock that excludes another open file of the same file. Some storage refuses it
+//    (ENOLCK, EOPNOTSUPP); then only this process's own turns apply.
+//  - renamesOpenFiles: a Windows share (smbnetfs, and the servers behind it) cannot rename a file
+//    that is held open: the rename fails with EBUSY, and some clients have removed the target
+//    by then. A temporary is closed before it is renamed there (its line's lock keeps it from
+//    being taken for a stale one meanwhile).
+//  - locksReachOtherComputers: flock on a network share may be kept by this computer alone
+//    (sshfs, NFS without its lock daemon, some SMB clients): the kernel answers as if locked, and
+//    another computer never learns of it. Only a file system the kernel itself keeps on a local
+//    disk is known to be seen whole by every writer; elsewhere a line's lock is also a lock file
+//    made exclusively (see CReplacementLock).
+
+#include "orq_utils/OrqExport.h"
+
+#include <string>
+
+namespace ORQ {
+
+struct SStorageTraits {
+    bool modes = true;
+    bool hardLinks = true;
+    bool linksKeepInode = true;
+    bool renameNoReplace = true;
+    bool unnamedTemporaries = true;
+    bool locks = true;
+    bool renamesOpenFiles = true;
+    bool locksReachOtherComputers = true;
+    // Whether the folder could be asked at all (it may be read-only): when not, every trait is
+    // taken as a local disk's, and the write meets what the storage answers.
+    bool probed = false;
+};
+
+// The traits of the file system of folder: asked of it the first time a process writes there
+// (a few names made and removed beside the files, ".kvd-probe..."), then kept for the folder.
+// Thread-safe.
+ORQ_UTILS_API SStorageTraits StorageTraitsOf(const std::string &folder);
+
+// Asks the file system of folder now, without keeping the answer (tests, and StorageTraitsOf).
+ORQ_UTILS_API SStorageTraits ProbeStorage(const std::string &folder);
+
+// Whether a link refused with err means the file system has no hard links at all.
+ORQ_UTILS_API bool LinksUnsupported(int err);
+
+// Whether a mode change refused with err means the file system stores no modes.
+bool ModesUnsupported(int err);
+
+// Renames from to to only when to does not exist (EEXIST otherwise), as the traits of their
+// folder allow: renameat2 where it works, else a hard link and the removal of from, else a
+// reservation of the name (an empty file made exclusively) that from is then renamed over. A
+// reservation is seen empty for a moment: readers of such names take an empty file for an
+// unfinished one.
+bool RenameNoReplace(const std::string &from, const std::string &to, const SStorageTraits &traits);
+
+} // namespace ORQ
