@@ -3,13 +3,14 @@
 #include "Tamsel/DT1File.h"
 #include "Tamsel/LinePath.h"
 #include "Tamsel/Tamsel.h"
-#include "orq_utils/storage/FileGroupReplacement.h"
-#include "orq_utils/storage/FileStamp.h"
 #include "orq_utils/MessageSink.h"
 #include "orq_utils/PathName.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
+#include "orq_utils/storage/FileStamp.h"
 #include "orq_utils/storage/PendingReplacement.h"
 #include "orq_utils/storage/ReplacementLock.h"
 #include "orq_utils/storage/ReplacementRecord.h"
+#include "orq_utils/storage/StorageTraits.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -156,6 +157,18 @@ ELinePairRead ReadLinePair(const std::string &hdPath, const std::string &dt1Path
                            const CFileStamp *headerState,
                            const std::function<bool(const CLinePairCheck &, int)> &read) {
     const std::string lockPath = ReplacementLockPath(hdPath);
+    // On a network share another computer's write is not seen by the checks (each client keeps
+    // names and their numbers of its own for a while): the line is read holding it. A lock that
+    // cannot be made there (a folder that may not be written) leaves the reads below.
+    if (!StorageTraitsOf(FolderOf(hdPath)).locksReachOtherComputers) {
+        CReplacementLock lock;
+        if (lock.Take(lockPath, CFileGroupReplacement::LockWait(), StemOf(LeafOf(hdPath)))) {
+            const CLinePairCheck check(hdPath, dt1Path);
+            return read(check, 0) ? PAIR_READ_WHOLE : PAIR_READ_STOPPED;
+        }
+        if (errno == EWOULDBLOCK)
+            return PAIR_READ_BUSY;
+    }
     for (int n = 0;; ++n) {
         {
             const CLinePairCheck check(hdPath, dt1Path);

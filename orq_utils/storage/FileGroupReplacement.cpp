@@ -1,8 +1,8 @@
 #include "orq_utils/storage/FileGroupReplacement.h"
 
+#include "orq_utils/PathName.h"
 #include "orq_utils/storage/FolderListing.h"
 #include "orq_utils/storage/LineHold.h"
-#include "orq_utils/PathName.h"
 #include "orq_utils/storage/ReplacementFolder.h"
 #include "orq_utils/storage/ReplacementLock.h"
 
@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstring>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,7 +65,9 @@ std::string CFileGroupReplacement::BusyText(const std::string &lineFile) {
     const int ms = g_lockWaitMs;
     const std::string waited =
         ms >= 1000 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-    return "another program is writing the files of the line " + StemOf(LeafOf(lineFile)) +
+    const std::string holder = CReplacementLock::HolderOf(ReplacementLockPath(lineFile));
+    return "another program" + (holder.empty() ? std::string() : " (" + holder + ")") +
+           " is writing the files of the line " + StemOf(LeafOf(lineFile)) +
            " and did not finish within " + waited +
            "; nothing was changed. Try again once it is done";
 }
@@ -192,178 +195,6 @@ bool CFileGroupReplacement::FlushMembers() {
     return true;
 }
 
-namespace {
-
-// Flushes each folder of the records at the given places once.
-void SyncFoldersOf(const std::vector<std::string> &records, const std::vector<size_t> &at) {
-    std::vector<std::string> folders;
-    for (size_t i : at) {
-        const std::string folder = FolderOf(records[i]);
-        if (std::find(folders.begin(), folders.end(), folder) == folders.end()) {
-            folders.push_back(folder);
-            SyncFolderOf(records[i]);
-        }
-    }
-}
-
-} // namespace
-
-std::vector<SReplacementRecord::SRename>
-CFileGroupReplacement::Renames(const std::string &line) const {
-    std::vector<SReplacementRecord::SRename> renames;
-    for (const auto &m : m_members)
-        renames.push_back({LeafOf(m->TempPath()), LeafOf(m->Target()), line});
-    return renames;
-}
-
-bool CFileGroupReplacement::NoteRecord(const std::string &recordPath) {
-    // What the record is on disk, so that step 4 removes this record and no other.
-    struct stat written {};
-    if (::lstat(recordPath.c_str(), &written) != 0)
-        return Fail(errno, recordPath + ": " + std::strerror(errno));
-    m_recordDev = written.st_dev;
-    m_recordIno = written.st_ino;
-    return true;
-}
-
-bool CFileGroupReplacement::WriteOwnRecord(const std::string &recordPath) {
-    SReplacementRecord record;
-    record.renames = Renames(std::string());
-    const std::string text = FormatReplacementRecord(record);
-    if (text.empty())
-        return Fail(EINVAL, "the names of these files cannot be recorded");
-    CFileReplacement file(recordPath);
-    CFolderListing::NoteNewEntry();
-    if (!file.Open(0644) || !file.Write(text.data(), text.size()) || !file.Finish() ||
-        !file.CommitNew(false))
-        return Fail(file.Error(), recordPath + ": " + std::strerror(file.Error()));
-    return NoteRecord(recordPath);
-}
-
-namespace {
-
-// One record file for lines of one folder committed together.
-struct SSharedRecord {
-    std::vector<size_t> groups; // their places in the commit
-    SReplacementRecord record;
-    std::string text; // the record's, once its lines are known
-    std::unique_ptr<CFileReplacement> file;
-};
-
-} // namespace
-
-void CFileGroupReplacement::WriteRecords(const std::vector<CFileGroupReplacement *> &groups,
-                                         const std::vector<std::string> &records,
-                                         std::vector<size_t> &on, bool &stopped) {
-    // Lines of a folder share a record as far as one may hold them, found under each line's
-    // record name (hard links of one file): the new file and its flush are then one for many
-    // lines, where a record a line cost a file system without a journal as much as each of the
-    // line's own files. Each line's reader carries out its own part (RenamesOfLine).
-    std::vector<SSharedRecord> shared;
-    std::map<std::string, size_t> openOf; // folder -> its record that still takes lines
-    for (size_t i : on) {
-        const std::string folder = FolderOf(records[i]);
-        const std::vector<SReplacementRecord::SRename> own =
-            groups[i]->Renames(ReplacementRecordLine(LeafOf(records[i])));
-        // Shared only where a second name of the record is a hard link that its inode number
-        // tells apart from another file (see SStorageTraits).
-        const SStorageTraits &traits = groups[i]->m_members.front()->Traits();
-        auto open = traits.hardLinks && traits.linksKeepInode ? openOf.find(folder) : openOf.end();
-        if (open != openOf.end()) {
-            SReplacementRecord more = shared[open->second].record;
-            more.renames.insert(more.renames.end(), own.begin(), own.end());
-            if (!FormatReplacementRecord(more).empty()) {
-                shared[open->second].record = std::move(more);
-                shared[open->second].groups.push_back(i);
-                continue;
-            }
-        }
-        SSharedRecord next;
-        next.groups.push_back(i);
-        next.record.renames = own;
-        openOf[folder] = shared.size();
-        shared.push_back(std::move(next));
-    }
-    auto failAll = [&](const SSharedRecord &r, int error, const std::string &why) {
-        for (size_t i : r.groups)
-            groups[i]->Fail(error, why);
-    };
-    // The record's file failed: every line of it fails with the file's error; it goes.
-    auto fileFailed = [&](SSharedRecord &r) {
-        const int error = r.file->Error();
-        failAll(r, error, records[r.groups.front()] + ": " + std::strerror(error ? error : EIO));
-        r.file.reset();
-    };
-    for (SSharedRecord &r : shared) {
-        // A record of one line is written as such: it is all that line's.
-        if (r.groups.size() == 1)
-            for (auto &rename : r.record.renames)
-                rename.line.clear();
-        r.text = FormatReplacementRecord(r.record);
-        if (r.text.empty()) {
-            failAll(r, EINVAL, "the names of these files cannot be recorded");
-            continue;
-        }
-        r.file = std::make_unique<CFileReplacement>(records[r.groups.front()]);
-        r.file->FlushLater();
-        if (!r.file->Open(0644))
-            fileFailed(r);
-    }
-    auto still = [&] {
-        std::vector<size_t> left;
-        for (size_t i : on)
-            if (!groups[i]->m_error)
-                left.push_back(i);
-        on.swap(left);
-    };
-    still();
-    SyncFoldersOf(records, on);
-    if (StopsAt(groups, on, STEP_TEMPORARIES, "stopped after its temporary files")) {
-        stopped = true;
-        return;
-    }
-
-    // Step 2: each record written, then all flushed, then each given its lines' names (see
-    // FlushLater); from there on the new files count (once the folder is flushed).
-    for (SSharedRecord &r : shared)
-        if (r.file && (!r.file->Write(r.text.data(), r.text.size()) || !r.file->Finish()))
-            fileFailed(r);
-    for (SSharedRecord &r : shared)
-        if (r.file && !r.file->Flush())
-            fileFailed(r);
-    for (SSharedRecord &r : shared) {
-        if (!r.file)
-            continue;
-        const std::string &first = records[r.groups.front()];
-        CFolderListing::NoteNewEntry();
-        if (!r.file->CommitNew(false)) {
-            fileFailed(r);
-            continue;
-        }
-        CFileGroupReplacement &head = *groups[r.groups.front()];
-        if (!head.NoteRecord(first)) {
-            // Its name led elsewhere at once: none of its lines is recorded; it goes.
-            failAll(r, head.m_error, head.m_why);
-            continue;
-        }
-        for (size_t k = 1; k < r.groups.size(); ++k) {
-            CFileGroupReplacement &g = *groups[r.groups[k]];
-            const std::string &path = records[r.groups[k]];
-            if (::link(first.c_str(), path.c_str()) == 0) {
-                if (g.NoteRecord(path) &&
-                    (g.m_recordDev != head.m_recordDev || g.m_recordIno != head.m_recordIno))
-                    g.Fail(EEXIST, path + ": another file took the record's name");
-            } else if (LinksUnsupported(errno)) {
-                // A file system without hard links (FAT, some shares): a record of its own.
-                g.WriteOwnRecord(path);
-            } else {
-                g.Fail(errno, path + ": " + std::strerror(errno));
-            }
-        }
-    }
-    still();
-}
-
 bool CFileGroupReplacement::RenameMembers(const std::vector<CFileGroupReplacement *> &stopped) {
     // Step 3: the renames; the caller flushes the folder. A refused one leaves the record to the
     // next reader, who retries.
@@ -379,16 +210,6 @@ bool CFileGroupReplacement::RenameMembers(const std::vector<CFileGroupReplacemen
             return Fail(EINTR, "stopped after its first rename");
     }
     return true;
-}
-
-void CFileGroupReplacement::RemoveRecord(const std::string &recordPath) {
-    // Step 4: done; the record goes while the name still leads to the one written in step 2.
-    // Its removal is not flushed: the renames are on the disk, so a record a power loss brings
-    // back names only temporaries that are gone, and the next reader removes it.
-    struct stat now {};
-    if (::lstat(recordPath.c_str(), &now) == 0 && now.st_dev == m_recordDev &&
-        now.st_ino == m_recordIno)
-        ::unlink(recordPath.c_str());
 }
 
 void CFileGroupReplacement::CommitHeld(const std::vector<CFileGroupReplacement *> &groups,
@@ -408,7 +229,7 @@ void CFileGroupReplacement::CommitHeld(const std::vector<CFileGroupReplacement *
     bool stoppedEarly = false;
     WriteRecords(groups, records, on, stoppedEarly);
     if (!stoppedEarly) {
-        SyncFoldersOf(records, on);
+        SyncFolders(records, on);
         if (!StopsAt(groups, on, STEP_RECORD, "stopped after its record")) {
             std::vector<CFileGroupReplacement *> all;
             for (size_t i : on)
@@ -423,7 +244,7 @@ void CFileGroupReplacement::CommitHeld(const std::vector<CFileGroupReplacement *
                 stopped = !renamed && g.m_error == EINTR;
                 return renamed;
             });
-            SyncFoldersOf(records, on);
+            SyncFolders(records, on);
             if (!stopped && !StopsAt(groups, on, STEP_RENAMES, "stopped after its renames"))
                 for (size_t i : on) {
                     groups[i]->RemoveRecord(records[i]);
@@ -442,6 +263,7 @@ CFileGroupReplacement::CommitTogether(const std::vector<CFileGroupReplacement *>
     // alone, so that no lock is held while waiting for another (and two writers of the same
     // lines never wait for each other).
     std::vector<size_t> held, waiting;
+    std::set<std::string> taken;
     for (size_t i = 0; i < groups.size(); ++i) {
         CFileGroupReplacement &g = *groups[i];
         g.m_why.clear();
@@ -454,7 +276,11 @@ CFileGroupReplacement::CommitTogether(const std::vector<CFileGroupReplacement *>
         if (!g.CheckMembers(records[i]))
             continue;
         const std::string line = StemOf(LeafOf(g.m_members.front()->Target()));
-        if (g.m_lock->Take(ReplacementLockPath(records[i]), 0, line))
+        // A second group of a line in this commit (a project that lists a file twice) comes
+        // after the others, alone: one record a line at a time.
+        if (!taken.insert(records[i]).second)
+            waiting.push_back(i);
+        else if (g.m_lock->Take(ReplacementLockPath(records[i]), 0, line))
             held.push_back(i);
         else if (errno == EWOULDBLOCK)
             waiting.push_back(i);

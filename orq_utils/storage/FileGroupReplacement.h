@@ -1,7 +1,7 @@
 #pragma once
 
-#include "orq_utils/storage/FileReplacement.h"
 #include "orq_utils/OrqExport.h"
+#include "orq_utils/storage/FileReplacement.h"
 // The reading side of a group: every user of groups finishes and tidies them.
 #include "orq_utils/storage/PendingReplacement.h"
 #include "orq_utils/storage/ReplacementRecord.h"
@@ -148,6 +148,8 @@ private:
     static void WriteRecords(const std::vector<CFileGroupReplacement *> &groups,
                              const std::vector<std::string> &records, std::vector<size_t> &on,
                              bool &stopped);
+    // Flushes each folder of the records at the places at once.
+    static void SyncFolders(const std::vector<std::string> &records, const std::vector<size_t> &at);
     // The group's renames, as its record's part for line (empty: a record of its own).
     std::vector<SReplacementRecord::SRename> Renames(const std::string &line) const;
     // Notes the record recordPath leads to now as the group's, for step 4.

@@ -1,7 +1,7 @@
 #include "orq_utils/storage/FileReplacement.h"
 
-#include "orq_utils/storage/LockWait.h"
 #include "orq_utils/PathName.h"
+#include "orq_utils/storage/LockWait.h"
 #include "orq_utils/storage/ReplacementFolder.h"
 #include "orq_utils/storage/ReplacementLock.h"
 #include "orq_utils/storage/ReplacementRecord.h"
@@ -172,6 +172,12 @@ bool CFileReplacement::Open(unsigned newMode) {
     m_targetExisted = exists;
     m_kept.clear();
     m_traits = StorageTraitsOf(FolderOf(m_target));
+    if (!m_traits.locksReachOtherComputers) {
+        m_lineLock = std::make_unique<CReplacementLock>();
+        if (!m_lineLock->Take(ReplacementLockPath(m_target), kRenameLockWaitMs,
+                              StemOf(LeafOf(m_target))))
+            return Fail(errno);
+    }
     // Temporaries that killed writes of this target left behind go first.
     RemoveStaleTemporaries(m_target);
     errno = EOPNOTSUPP;
@@ -318,6 +324,7 @@ bool CFileReplacement::Commit(bool syncFolder) {
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_lineLock.reset();
     if (syncFolder)
         SyncFolder();
     return true;
@@ -352,6 +359,7 @@ bool CFileReplacement::CommitNew(bool syncFolder) {
             ::close(m_fd);
         m_fd = -1;
     }
+    m_lineLock.reset();
     if (syncFolder)
         SyncFolder();
     return true;
@@ -382,6 +390,7 @@ void CFileReplacement::Abandon() {
     m_unnamed = false;
     m_finished = false;
     m_flushPending = false;
+    m_lineLock.reset();
 }
 
 unsigned long FileReplacementsBegun() {

@@ -5,9 +5,12 @@
 #include "orq_utils/storage/StorageTraits.h"
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
 namespace ORQ {
+
+class CReplacementLock;
 
 // Replaces a file atomically: the new content goes into a temporary file beside the target
 // (same folder, so the final rename never crosses file systems), is flushed to disk, and only
@@ -106,6 +109,7 @@ private:
     std::string m_temp;
     std::string m_kept;
     SStorageTraits m_traits;
+    std::unique_ptr<CReplacementLock> m_lineLock;
     int m_fd = -1;
     int m_error = 0;
     size_t m_written = 0;
@@ -117,7 +121,6 @@ private:
     bool m_flushPending = false;
     bool m_targetExisted = false;
 };
-
 
 // Replaces the file with the bytes given (temporary file beside it, then rename); false, errno
 // set and the file unchanged on any failure.

@@ -1,15 +1,18 @@
 #include "orq_utils/storage/ReplacementLock.h"
 
-#include "orq_utils/storage/LockWait.h"
 #include "orq_utils/MessageSink.h"
 #include "orq_utils/PathName.h"
+#include "orq_utils/storage/DotLock.h"
+#include "orq_utils/storage/LockWait.h"
 #include "orq_utils/storage/ReplacementRecord.h"
+#include "orq_utils/storage/StorageTraits.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <map>
 #include <mutex>
 #include <set>
 #include <sys/file.h>
@@ -25,9 +28,21 @@ namespace {
 
 std::atomic<CReplacementLock::WaitHook> g_waitHook{nullptr};
 
+// A line's lock as this thread holds it: the locked file (flock) or the lock file made
+// (DotLock), and how many CReplacementLock of the thread hold it.
+struct SHolding {
+    int fd = -1;
+    dev_t dev = 0;
+    ino_t ino = 0;
+    bool removable = false; // its holder removes the file on release
+    bool unlocked = false;  // held on storage that cannot lock: only this process's turns apply
+    std::string token;      // a lock file made exclusively (DotLock)
+    int count = 0;
+};
+
 // The lock files this thread holds, what waits to be said until it holds none and its command
 // lets it, and how deep its commands' scopes (CLineCommand) nest.
-thread_local std::vector<std::string> t_held;
+thread_local std::map<std::string, SHolding> t_held;
 thread_local std::vector<std::function<void()>> t_kept;
 thread_local int t_scopes = 0;
 // The lock files that another kept for a whole wait in this thread's command.
@@ -129,6 +144,52 @@ bool PollUntil(const std::function<int()> &attempt, std::chrono::steady_clock::t
     }
 }
 
+// Says that the lock file path, made by holder and left longer than any write takes, was taken
+// over: once for each such lock.
+void SayTookOver(const std::string &path, const SDotLockHolder &holder) {
+    static std::mutex mutex;
+    static std::set<std::string> said;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (!said.insert(path + "\n" + holder.token).second)
+            return;
+    }
+    const std::string who = DescribeHolder(holder);
+    const std::string text = "The lock " + path + (who.empty() ? "" : " of " + who) +
+                             " was older than " + std::to_string(kStaleLockSeconds / 60) +
+                             " minutes and was taken over: the program that made it is taken to "
+                             "have ended without letting it go.";
+    CReplacementLock::AfterRelease([text] { ShowMessage(text, MB_OK | MB_ICONWARNING); });
+}
+
+// Makes the lock file path (DotLock) before deadline, waiting while another holds it; a stale
+// one is taken over. token receives the holding's.
+bool TakeDotLock(const std::string &path, std::chrono::steady_clock::time_point deadline,
+                 const std::string &line, std::string &token) {
+    return PollUntil(
+        [&] {
+            // A stale one moved aside is followed at once by a try of the free name.
+            for (int tries = 0; tries < 4; ++tries) {
+                SDotLockHolder holder;
+                bool byAge = false;
+                switch (TryDotLock(path, token, holder, byAge)) {
+                case DOT_LOCK_MADE:
+                    return 0;
+                case DOT_LOCK_TOOK_STALE:
+                    if (byAge)
+                        SayTookOver(path, holder);
+                    continue;
+                case DOT_LOCK_HELD:
+                    return int(EWOULDBLOCK);
+                case DOT_LOCK_FAILED:
+                    return errno ? errno : EIO;
+                }
+            }
+            return int(EWOULDBLOCK);
+        },
+        deadline, line);
+}
+
 // Says what this thread kept once it holds no line's lock and no command keeps its messages.
 void SayKeptIfFree() {
     if (!t_held.empty() || t_scopes > 0)
@@ -157,11 +218,39 @@ ELockFile TryLockFile(int fd) {
 
 bool CReplacementLock::Take(const std::string &path, int waitMs, const std::string &line) {
     Release();
+    auto held = t_held.find(path);
+    if (held == t_held.end()) {
+        if (!TakeFirst(path, waitMs, line))
+            return false;
+        held = t_held.find(path);
+    }
+    ++held->second.count;
+    m_path = path;
+    m_held = true;
+    return true;
+}
+
+bool CReplacementLock::TakeFirst(const std::string &path, int waitMs, const std::string &line) {
     // A line that kept this command waiting once is only tried again.
     if (t_scopes > 0 && t_waitedInVain.count(path) > 0)
         waitMs = 0;
     const auto deadline =
         std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    const std::string shown = line.empty() ? ReplacementLineOf(LeafOf(path)) : line;
+    auto waitedInVain = [&] {
+        const int err = errno;
+        if (err == EWOULDBLOCK && waitMs > 0 && t_scopes > 0)
+            t_waitedInVain.insert(path);
+        errno = err;
+        return false;
+    };
+    if (!StorageTraitsOf(FolderOf(path)).locksReachOtherComputers) {
+        SHolding holding;
+        if (!TakeDotLock(path, deadline, shown, holding.token))
+            return waitedInVain();
+        t_held.emplace(path, std::move(holding));
+        return true;
+    }
     for (int renewed = 0;;) {
         const int fd = OpenLockFile(path);
         if (fd < 0)
@@ -183,28 +272,26 @@ bool CReplacementLock::Take(const std::string &path, int waitMs, const std::stri
                 }
                 return TakeUnlocked(path) ? 0 : int(EWOULDBLOCK);
             },
-            deadline, line.empty() ? ReplacementLineOf(LeafOf(path)) : line);
+            deadline, shown);
         if (!taken) {
             const int err = errno;
-            if (err == EWOULDBLOCK && waitMs > 0 && t_scopes > 0)
-                t_waitedInVain.insert(path);
             ::close(fd);
             errno = err;
-            return false;
+            return waitedInVain();
         }
         struct stat byFd {
         }, byName{};
         if (::fstat(fd, &byFd) == 0 && ::lstat(path.c_str(), &byName) == 0 &&
             byFd.st_dev == byName.st_dev && byFd.st_ino == byName.st_ino) {
-            m_path = path;
-            m_fd = fd;
-            m_dev = byFd.st_dev;
-            m_ino = byFd.st_ino;
-            m_unlocked = unlocked;
+            SHolding holding;
+            holding.fd = fd;
+            holding.dev = byFd.st_dev;
+            holding.ino = byFd.st_ino;
+            holding.unlocked = unlocked;
             // A file with content is no lock file of ours (one is always empty): only its
             // lock is used, and it stays.
-            m_removable = S_ISREG(byFd.st_mode) && byFd.st_size == 0;
-            t_held.push_back(path);
+            holding.removable = S_ISREG(byFd.st_mode) && byFd.st_size == 0;
+            t_held.emplace(path, std::move(holding));
             if (unlocked)
                 SayCannotLock(path, noLockError);
             return true;
@@ -221,28 +308,39 @@ bool CReplacementLock::Take(const std::string &path, int waitMs, const std::stri
 }
 
 void CReplacementLock::Release() {
-    if (m_fd < 0)
+    if (!m_held)
+        return;
+    m_held = false;
+    const std::string path = std::move(m_path);
+    m_path.clear();
+    auto held = t_held.find(path);
+    if (held == t_held.end() || --held->second.count > 0)
         return;
     const int err = errno;
-    // Removed while still held; a name that leads elsewhere was never ours to remove.
-    struct stat byName {};
-    if (m_removable && ::lstat(m_path.c_str(), &byName) == 0 && byName.st_dev == m_dev &&
-        byName.st_ino == m_ino)
-        ::unlink(m_path.c_str());
-    ::close(m_fd);
-    m_fd = -1;
-    if (m_unlocked)
-        ReleaseUnlocked(m_path);
-    m_unlocked = false;
-    const auto held = std::find(t_held.begin(), t_held.end(), m_path);
-    if (held != t_held.end())
-        t_held.erase(held);
-    m_path.clear();
+    const SHolding holding = std::move(held->second);
+    t_held.erase(held);
+    if (!holding.token.empty()) {
+        RemoveDotLock(path, holding.token);
+    } else {
+        // Removed while still held; a name that leads elsewhere was never ours to remove.
+        struct stat byName {};
+        if (holding.removable && ::lstat(path.c_str(), &byName) == 0 &&
+            byName.st_dev == holding.dev && byName.st_ino == holding.ino)
+            ::unlink(path.c_str());
+        ::close(holding.fd);
+        if (holding.unlocked)
+            ReleaseUnlocked(path);
+    }
     errno = err;
 }
 
+std::string CReplacementLock::HolderOf(const std::string &path) {
+    SDotLockHolder holder;
+    return ReadDotLock(path, holder) ? DescribeHolder(holder) : std::string();
+}
+
 bool CReplacementLock::HeldHere(const std::string &path) {
-    return std::find(t_held.begin(), t_held.end(), path) != t_held.end();
+    return t_held.count(path) > 0;
 }
 
 void CReplacementLock::AfterRelease(std::function<void()> action) {

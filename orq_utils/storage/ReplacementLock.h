@@ -2,8 +2,15 @@
 
 // The lock of one line's replacement files: an advisory lock (flock) on the line's lock file
 // (ReplacementLockPath), which the kernel drops with its holder, so a killed writer never holds
-// a line for ever. Different descriptors exclude each other, also within one process: a thread
-// holding a line never takes it again (HeldHere tells its sweeps and reads that it holds it).
+// a line for ever. Different descriptors exclude each other, also within one process; a thread
+// that holds a line and takes it again (a writer's temporaries, then its commit) holds it once
+// more, and the line goes with its last holder's release (HeldHere tells its sweeps and reads
+// that it holds it).
+//
+// Where flock does not reach other computers (SStorageTraits::locksReachOtherComputers: a
+// network share), the lock is a lock file made exclusively instead (DotLock), which says which
+// computer and process hold it; one whose maker is gone is taken over, and one taken over by its
+// age alone is said once.
 //
 // The lock file is kept for locking alone: no reader reads it, and it is opened for reading and
 // writing. So the lock works where locks are emulated on whole files or byte ranges: an NFS
@@ -42,7 +49,7 @@ public:
     // lock, the path is taken when no thread of this process holds it. line: the line's name as
     // the wait hook tells it (empty: the lock's own, in lower case).
     bool Take(const std::string &path, int waitMs, const std::string &line = std::string());
-    bool Held() const { return m_fd >= 0; }
+    bool Held() const { return m_held; }
     const std::string &Path() const { return m_path; }
     // Removes the lock file and lets it go (nothing happens when not held). A file of that name
     // that holds bytes is no lock file of ours, and stays.
@@ -50,6 +57,9 @@ public:
 
     // Whether this thread holds the lock file path (through any CReplacementLock).
     static bool HeldHere(const std::string &path);
+    // Who holds the lock file path where it is one made exclusively ("computer <host>, process
+    // <pid>"); empty where it is not, or cannot be read.
+    static std::string HolderOf(const std::string &path);
     // Keeps action until the thread's command says what was kept (CLineCommand::Say): a message
     // box shown while a line is held, or in the middle of a write, would keep the other
     // program's writer of it waiting for as long as the person reads. Runs action at once when
@@ -63,14 +73,11 @@ public:
     static void SetWaitHook(WaitHook hook);
 
 private:
+    // The line's lock itself, kept by the thread for every CReplacementLock of it that holds it.
+    bool TakeFirst(const std::string &path, int waitMs, const std::string &line);
+
     std::string m_path;
-    int m_fd = -1;
-    // The lock file held, and whether its holder removes it on release.
-    dev_t m_dev = 0;
-    ino_t m_ino = 0;
-    bool m_removable = false;
-    // Held on storage that cannot lock: only this process's own turns apply.
-    bool m_unlocked = false;
+    bool m_held = false;
 };
 
 // A command's use of lines, made on its thread before its work. What is said about lines while
