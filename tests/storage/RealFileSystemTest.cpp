@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -131,11 +132,22 @@ std::string RecordLock(const std::string &folder) {
     return answer;
 }
 
-// The five bytes the descriptor reads from its start, else why not.
+// The five bytes the descriptor reads from its start (a byte that is no letter in hex), else why
+// not.
 std::string ReadThrough(int fd) {
-    char bytes[6] = {};
-    const ssize_t got = ::pread(fd, bytes, 5, 0);
-    return got < 0 ? Answer(-1) : got == 0 ? "(nothing)" : std::string(bytes);
+    char bytes[5] = {};
+    const ssize_t got = ::pread(fd, bytes, sizeof bytes, 0);
+    if (got < 0)
+        return Answer(-1);
+    if (got == 0)
+        return "(nothing)";
+    std::string text;
+    for (ssize_t i = 0; i < got; ++i) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02x", static_cast<unsigned char>(bytes[i]));
+        text += std::isalpha(static_cast<unsigned char>(bytes[i])) ? std::string(1, bytes[i]) : hex;
+    }
+    return text;
 }
 
 // What the name reads now (its first bytes), else why not: a name a stat still shows may be gone.
