@@ -1,8 +1,6 @@
 #include "tests/support/WholeSecondDisk.h"
 
 #include <fcntl.h>
-#include <linux/loop.h>
-#include <sys/ioctl.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -54,12 +52,16 @@ WholeSecondDisk::WholeSecondDisk() {
     ::close(fd);
     // 128-byte inodes have no room for the nanoseconds of their times.
     m_reason = Run("mkfs.ext4 -q -F -I 128 " + image);
-    if (!m_reason.empty() || !Attach(image))
+    if (!m_reason.empty())
         return;
+    if (!m_loop.Attach(image)) {
+        m_reason = m_loop.Reason();
+        return;
+    }
     m_mountPoint = m_dir.File("mnt");
     ::mkdir(m_mountPoint.c_str(), 0755);
-    if (::mount(m_device.c_str(), m_mountPoint.c_str(), "ext4", 0, nullptr) != 0) {
-        m_reason = "mounting " + m_device + " failed: " + std::strerror(errno);
+    if (::mount(m_loop.Device().c_str(), m_mountPoint.c_str(), "ext4", 0, nullptr) != 0) {
+        m_reason = "mounting " + m_loop.Device() + " failed: " + std::strerror(errno);
         m_mountPoint.clear();
         return;
     }
@@ -67,53 +69,11 @@ WholeSecondDisk::WholeSecondDisk() {
     m_reason.clear();
 }
 
-bool WholeSecondDisk::Attach(const std::string &image) {
-    const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);
-    if (control < 0) {
-        m_reason = "no loop devices (/dev/loop-control: " + std::string(std::strerror(errno)) + ")";
-        return false;
-    }
-    const int backing = ::open(image.c_str(), O_RDWR | O_CLOEXEC);
-    // Another program may take the free device first: then the next one is asked for.
-    for (int attempt = 0; attempt < 10 && m_loop < 0; ++attempt) {
-        const int number = ::ioctl(control, LOOP_CTL_GET_FREE);
-        if (number < 0) {
-            m_reason = "no free loop device: " + std::string(std::strerror(errno));
-            break;
-        }
-        m_device = "/dev/loop" + std::to_string(number);
-        const int loop = ::open(m_device.c_str(), O_RDWR | O_CLOEXEC);
-        if (loop < 0) {
-            m_reason = m_device + " cannot be opened: " + std::strerror(errno);
-            break;
-        }
-        if (::ioctl(loop, LOOP_SET_FD, backing) == 0)
-            m_loop = loop;
-        else
-            ::close(loop);
-    }
-    ::close(backing);
-    ::close(control);
-    if (m_loop < 0 && m_reason.empty())
-        m_reason = "every free loop device was taken by another program";
-    if (m_loop < 0)
-        return false;
-    // Let go of the device with its last user, so that nothing is left behind when the test
-    // ends in any way.
-    loop_info64 info{};
-    info.lo_flags = LO_FLAGS_AUTOCLEAR;
-    ::ioctl(m_loop, LOOP_SET_STATUS64, &info);
-    return true;
-}
-
 WholeSecondDisk::~WholeSecondDisk() {
     if (m_mounted)
         ::umount2(m_mountPoint.c_str(), 0);
-    if (m_loop >= 0) {
-        if (!m_mounted)
-            ::ioctl(m_loop, LOOP_CLR_FD, 0);
-        ::close(m_loop);
-    }
+    else
+        m_loop.Detach();
 }
 
 } // namespace kvdtest

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "tests/support/LoopDevice.h"
 #include "tests/support/TestSupport.h"
 
 #include <string>
@@ -23,13 +24,10 @@ public:
     const std::string &Path() const { return m_mountPoint; }
 
 private:
-    bool Attach(const std::string &image);
-
     TempDir m_dir;
+    LoopDevice m_loop;
     std::string m_mountPoint;
-    std::string m_device;
     std::string m_reason;
-    int m_loop = -1;
     bool m_mounted = false;
 };
 

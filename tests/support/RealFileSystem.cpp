@@ -1,0 +1,350 @@
+#include "tests/support/RealFileSystem.h"
+
+#include "tests/support/MountPoint.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <initializer_list>
+#include <thread>
+
+namespace kvdtest {
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// Sparse: only what the file system writes takes room in the temporary folder.
+constexpr off_t kImageBytes = 64 << 20;
+// A tool (mkfs, ssh-keygen) ends within this, a driver ends within this of being unmounted.
+constexpr double kToolSeconds = 30;
+constexpr double kUnmountSeconds = 5;
+// The share the SMB server offers, and where the SMB client shows it under its mount point.
+const char *const kShare = "survey";
+const char *const kServerAddress = "127.0.0.1";
+constexpr int kSmbPort = 445;
+constexpr int kSshPort = 22;
+
+// A configuration file: its lines, each ended.
+std::string Lines(std::initializer_list<std::string> lines) {
+    std::string text;
+    for (const std::string &line : lines)
+        text += line + "\n";
+    return text;
+}
+
+std::string SmbConfig(const std::string &state, const std::string &share) {
+    return Lines(
+        {"[global]", "server role = standalone server", "bind interfaces only = yes",
+         "interfaces = lo", "smb ports = " + std::to_string(kSmbPort), "disable netbios = yes",
+         "private dir = " + state + "/private", "lock directory = " + state + "/lock",
+         "pid directory = " + state + "/pid", "state directory = " + state + "/state",
+         "cache directory = " + state + "/cache", "ncalrpc dir = " + state + "/ncalrpc",
+         "log file = " + state + "/smbd.log", "map to guest = bad user", "load printers = no",
+         "printing = bsd", "printcap name = /dev/null", "disable spoolss = yes",
+         // The RPC helpers would start as daemons of their own, out of reach of Stop();
+         // a client that names the share needs none of them.
+         "rpc start on demand helpers = no", std::string("[") + kShare + "]", "path = " + share,
+         "read only = no", "guest ok = yes", "guest only = yes", "force user = root"});
+}
+
+std::string SshdConfig(const std::string &hostKey, const std::string &authorizedKeys) {
+    return Lines({std::string("ListenAddress ") + kServerAddress,
+                  "Port " + std::to_string(kSshPort), "HostKey " + hostKey,
+                  "AuthorizedKeysFile " + authorizedKeys, "PidFile none", "StrictModes no",
+                  "PermitRootLogin yes", "PasswordAuthentication no",
+                  "KbdInteractiveAuthentication no", "UsePAM no", "Subsystem sftp internal-sftp"});
+}
+
+bool WriteText(const std::string &path, const std::string &text, mode_t mode) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, mode);
+    if (fd < 0)
+        return false;
+    const bool written = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+    return ::close(fd) == 0 && written;
+}
+
+} // namespace
+
+const std::vector<RealFileSystem::SKind> &RealFileSystem::AllKinds() {
+    static const std::vector<SKind> kinds = {{Kind::Fat32, "FAT32"},
+                                             {Kind::ExFat, "exFAT"},
+                                             {Kind::Ntfs, "NTFS"},
+                                             {Kind::Smb, "SMB"},
+                                             {Kind::Sshfs, "sshfs"}};
+    return kinds;
+}
+
+const char *RealFileSystem::NameOf(Kind kind) {
+    for (const SKind &known : AllKinds())
+        if (known.kind == kind)
+            return known.name;
+    return "?";
+}
+
+std::string RealFileSystem::MachineReason() {
+    if (::geteuid() != 0)
+        return "mounting a file system through FUSE here needs root";
+    if (::access("/dev/fuse", R_OK | W_OK) != 0)
+        return "no FUSE (/dev/fuse: " + std::string(std::strerror(errno)) + ")";
+    return std::string();
+}
+
+RealFileSystem::RealFileSystem(Kind kind, Clients clients) : m_kind(kind) {
+    m_reason = MachineReason();
+    if (m_reason.empty())
+        Make(clients == Clients::Two ? 2 : 1);
+    if (!m_reason.empty()) {
+        m_reason = std::string(NameOf(kind)) + ": " + m_reason;
+        Release();
+    }
+}
+
+void RealFileSystem::Make(int clients) {
+    switch (m_kind) {
+    case Kind::Smb:
+        ServeSmb(clients);
+        return;
+    case Kind::Sshfs:
+        ServeSsh(clients);
+        return;
+    default:
+        break;
+    }
+    if (clients > 1) {
+        m_reason = "a disk image has one driver: there is no second computer to mount it";
+        return;
+    }
+    if (m_kind == Kind::Fat32)
+        MountFat32();
+    else if (m_kind == Kind::ExFat)
+        MountExFat();
+    else
+        MountNtfs();
+}
+
+RealFileSystem::~RealFileSystem() {
+    Release();
+}
+
+void RealFileSystem::Release() {
+    for (int client = 1; client >= 0; --client) {
+        SMount &mount = m_mounts[client];
+        const std::string error =
+            mount.point.empty() ? std::string() : Unmount(mount.point, kUnmountSeconds);
+        // Said where the test's output shows it: the mount outlives the test.
+        if (!error.empty())
+            std::fprintf(stderr, "%s: %s\n", NameOf(m_kind), error.c_str());
+        // A driver writes its last changes to the image as it ends.
+        if (!mount.driver.Wait(kUnmountSeconds))
+            mount.driver.Stop();
+        mount.path.clear();
+    }
+    m_server.Stop();
+    if (m_network >= 0)
+        ::close(m_network);
+    m_network = -1;
+}
+
+std::string RealFileSystem::MakeImage(const std::string &name) {
+    const std::string image = m_dir.File(name);
+    const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ::ftruncate(fd, kImageBytes) != 0) {
+        m_reason = "the disk image cannot be made: " + std::string(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        return std::string();
+    }
+    ::close(fd);
+    return image;
+}
+
+bool RealFileSystem::Tool(const std::vector<std::string> &argv) {
+    m_reason = RunProgram(argv, m_dir.File("tools.log"), kToolSeconds);
+    return m_reason.empty();
+}
+
+const std::string &RealFileSystem::NewMountPoint(int client) {
+    SMount &mount = m_mounts[client];
+    mount.point = m_dir.File(client == 0 ? "mnt" : "mnt2");
+    ::mkdir(mount.point.c_str(), 0755);
+    return mount.point;
+}
+
+bool RealFileSystem::MountDriver(int client, const std::vector<std::string> &argv,
+                                 const ChildProcess::SSetup &setup) {
+    SMount &mount = m_mounts[client];
+    const std::string log = m_dir.File(argv[0] + "-" + std::to_string(client + 1) + ".log");
+    if (!mount.driver.Start(argv, log, setup)) {
+        m_reason = mount.driver.Reason();
+        return false;
+    }
+    m_reason = WaitForMount(mount.point, mount.driver, kMountSeconds);
+    if (!m_reason.empty()) {
+        m_reason = argv[0] + " did not mount: " + m_reason;
+        return false;
+    }
+    mount.path = mount.point;
+    return true;
+}
+
+bool RealFileSystem::UsableWithin(const std::string &path, double seconds) {
+    const Clock::time_point deadline =
+        Clock::now() + std::chrono::milliseconds(static_cast<long>(seconds * 1000));
+    struct stat st {};
+    while (::stat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+        if (Clock::now() >= deadline) {
+            m_reason = path + " did not become usable within " +
+                       std::to_string(static_cast<int>(seconds)) + " s: " + std::strerror(errno);
+            return false;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
+bool RealFileSystem::MountFat32() {
+    const std::string image = MakeImage("fat32.img");
+    if (image.empty() || !Tool({"mkfs.fat", "-F", "32", "-n", "SURVEY", image}))
+        return false;
+    // rw+: fusefat mounts read-only without it. -s: one request at a time, as fusefat gives
+    // wrong bytes when two threads read one file at once.
+    return MountDriver(0, {"fusefat", "-f", "-s", "-o", "rw+", image, NewMountPoint(0)}, {});
+}
+
+bool RealFileSystem::MountExFat() {
+    const std::string image = MakeImage("exfat.img");
+    if (image.empty() || !Tool({"mkfs.exfat", "-L", "SURVEY", image}))
+        return false;
+    // The driver mounts for root only what is a block device. -d keeps it in the foreground,
+    // where Stop() reaches it; it has no other switch for that, so its log tells every request.
+    if (!m_loop.Attach(image)) {
+        m_reason = m_loop.Reason();
+        return false;
+    }
+    return MountDriver(0, {"mount.exfat-fuse", "-d", m_loop.Device(), NewMountPoint(0)}, {});
+}
+
+bool RealFileSystem::MountNtfs() {
+    const std::string image = MakeImage("ntfs.img");
+    if (image.empty() || !Tool({"mkntfs", "-F", "-Q", "-q", "-L", "SURVEY", image}))
+        return false;
+    return MountDriver(0, {"ntfs-3g", "-o", "no_detach", image, NewMountPoint(0)}, {});
+}
+
+bool RealFileSystem::StartServer(const std::vector<std::string> &argv, int port) {
+    ChildProcess::SSetup own;
+    own.ownNetwork = true;
+    if (!m_server.Start(argv, m_dir.File(argv[0] + ".log"), own)) {
+        m_reason = m_server.Reason();
+        return false;
+    }
+    if (!m_server.AcceptsWithin(port, kMountSeconds)) {
+        m_reason = argv[0] + " did not answer on port " + std::to_string(port) +
+                   (m_server.Running() ? " within " + std::to_string(int(kMountSeconds)) + " s"
+                                       : ": " + m_server.Reason());
+        return false;
+    }
+    m_network = m_server.OpenNetwork();
+    return true;
+}
+
+bool RealFileSystem::ServeSmb(int clients) {
+    const std::string state = m_dir.File("samba");
+    const std::string share = m_dir.File("share");
+    bool made = ::mkdir(state.c_str(), 0700) == 0 && ::mkdir(share.c_str(), 0777) == 0;
+    for (const char *folder : {"private", "lock", "pid", "state", "cache", "ncalrpc"})
+        made = made && ::mkdir((state + "/" + folder).c_str(), 0700) == 0;
+    const std::string config = m_dir.File("smb.conf");
+    if (!made || !WriteText(config, SmbConfig(state, share), 0644)) {
+        m_reason = "the server's folders cannot be made: " + std::string(std::strerror(errno));
+        return false;
+    }
+    // In the foreground, in the process group Stop() ends, its log on its output.
+    if (!StartServer({"smbd", "-F", "--no-process-group", "--debug-stdout", "-s", config},
+                     kSmbPort))
+        return false;
+    // The client's own settings: libsmbclient reads $HOME/.smb/smb.conf after the system's,
+    // smbnetfs its $HOME/.smb/smbnetfs.conf, which must be private to be heeded.
+    const std::string home = m_dir.File("home");
+    const std::string settings = home + "/.smb";
+    if (::mkdir(home.c_str(), 0700) != 0 || ::mkdir(settings.c_str(), 0700) != 0 ||
+        !WriteText(settings + "/smb.conf", "[global]\nclient min protocol = SMB2\n", 0600) ||
+        !WriteText(settings + "/smbnetfs.conf", "auth \"guest\" \"\"\n", 0600)) {
+        m_reason = "the client's settings cannot be made: " + std::string(std::strerror(errno));
+        return false;
+    }
+    for (int client = 0; client < clients; ++client)
+        if (!MountSmbClient(client, home))
+            return false;
+    return true;
+}
+
+bool RealFileSystem::MountSmbClient(int client, const std::string &home) {
+    ChildProcess::SSetup setup;
+    setup.environment = {"HOME=" + home};
+    setup.network = m_network;
+    // smbnetfs shows every server it can reach as a folder, each share of it as a folder inside:
+    // ours is reached by address, without asking the network for its browse lists. A request
+    // the server does not answer fails after smb_timeout instead of the default 20 s.
+    const std::string &point = NewMountPoint(client);
+    if (!MountDriver(client,
+                     {"smbnetfs", "-f", "-o",
+                      "smb_query_browsers=false,use_libsecret=false,smb_timeout=5000", point},
+                     setup))
+        return false;
+    const std::string path = point + "/" + kServerAddress + "/" + kShare;
+    m_mounts[client].path = path;
+    return UsableWithin(path, kMountSeconds);
+}
+
+bool RealFileSystem::ServeSsh(int clients) {
+    const std::string hostKey = m_dir.File("host_key");
+    const std::string clientKey = m_dir.File("client_key");
+    const std::string served = m_dir.File("served");
+    if (!Tool({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "", "-f", hostKey}) ||
+        !Tool({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "", "-f", clientKey}))
+        return false;
+    const std::string config = m_dir.File("sshd_config");
+    // sshd's folder for its unprivileged part is fixed where it was built; a machine that runs no
+    // sshd of its own may lack it.
+    if (::mkdir("/run/sshd", 0755) != 0 && errno != EEXIST) {
+        m_reason = "/run/sshd cannot be made: " + std::string(std::strerror(errno));
+        return false;
+    }
+    if (::mkdir(served.c_str(), 0755) != 0 ||
+        !WriteText(m_dir.File("authorized_keys"), ReadFile(clientKey + ".pub"), 0600) ||
+        !WriteText(config, SshdConfig(hostKey, m_dir.File("authorized_keys")), 0600)) {
+        m_reason = "the server's files cannot be made: " + std::string(std::strerror(errno));
+        return false;
+    }
+    if (!StartServer({"sshd", "-D", "-e", "-f", config}, kSshPort))
+        return false;
+    for (int client = 0; client < clients; ++client)
+        if (!MountSshClient(client, served, clientKey))
+            return false;
+    return true;
+}
+
+bool RealFileSystem::MountSshClient(int client, const std::string &served, const std::string &key) {
+    ChildProcess::SSetup setup;
+    setup.network = m_network;
+    // Not the user's ssh settings, nor their known hosts: the server's key is new each time.
+    const std::string options = "IdentityFile=" + key +
+                                ",StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,"
+                                "LogLevel=ERROR,BatchMode=yes,ConnectTimeout=5,port=" +
+                                std::to_string(kSshPort);
+    const std::string &point = NewMountPoint(client);
+    return MountDriver(client,
+                       {"sshfs", "-f", "-F", "/dev/null", "-o", options,
+                        std::string("root@") + kServerAddress + ":" + served, point},
+                       setup) &&
+           UsableWithin(point, kMountSeconds);
+}
+
+} // namespace kvdtest

@@ -1,0 +1,94 @@
+#pragma once
+
+#include "tests/support/ChildProcess.h"
+#include "tests/support/LoopDevice.h"
+#include "tests/support/TestSupport.h"
+
+#include <string>
+#include <vector>
+
+namespace kvdtest {
+
+// A file system a survey project lives on besides a local disk, made and mounted for real
+// through its FUSE driver in a temporary folder for the object's life: the USB sticks (FAT32,
+// exFAT, NTFS) in image files, the network shares (SMB, sshfs) served from a folder by a server of
+// the object's own, which listens on the standard port of the loopback of a network namespace of
+// its own (so it meets neither the machine's own servers nor another test's). Needs root and
+// /dev/fuse; where the machine cannot mount, IsMounted() is false and Reason() says why in one
+// line (for GTEST_SKIP).
+//
+// When the object goes, the file system is unmounted (waiting while it is busy, then taken out of
+// the tree), its drivers have ended and its server is stopped. A test killed midway leaves its
+// temporary folder (image or served folder, empty mount points) but no mount and no process:
+// the drivers and servers are sent SIGTERM as the test dies, and the drivers unmount as they end.
+//
+// Each mount comes up within kMountSeconds or the object says why not. The drivers run their
+// file systems one request at a time where they are not safe otherwise (fusefat).
+class RealFileSystem {
+public:
+    enum class Kind { Fat32, ExFat, Ntfs, Smb, Sshfs };
+    struct SKind {
+        Kind kind;
+        const char *name;
+    };
+    // Every kind with its name, for tests that run once on each.
+    static const std::vector<SKind> &AllKinds();
+    static const char *NameOf(Kind kind);
+
+    // Who mounts a share: Two adds a second mount of the same served folder by a driver of its
+    // own, as a second computer on the share sees it (the network kinds only).
+    enum class Clients { One, Two };
+
+    static constexpr double kMountSeconds = 10;
+
+    // Why this machine mounts none of the kinds (not root, no /dev/fuse), else empty.
+    static std::string MachineReason();
+
+    explicit RealFileSystem(Kind kind, Clients clients = Clients::One);
+    ~RealFileSystem();
+    RealFileSystem(const RealFileSystem &) = delete;
+    RealFileSystem &operator=(const RealFileSystem &) = delete;
+
+    Kind GetKind() const { return m_kind; }
+    bool IsMounted() const { return m_reason.empty(); }
+    const std::string &Reason() const { return m_reason; }
+    // A writable folder on the mounted file system (its root, or the share's).
+    const std::string &Path() const { return m_mounts[0].path; }
+    // The same folder through the second client (Clients::Two), else empty.
+    const std::string &SecondPath() const { return m_mounts[1].path; }
+
+private:
+    struct SMount {
+        std::string point;
+        std::string path;
+        ChildProcess driver;
+    };
+
+    void Make(int clients);
+    std::string MakeImage(const std::string &name);
+    bool Tool(const std::vector<std::string> &argv);
+    const std::string &NewMountPoint(int client);
+    bool MountDriver(int client, const std::vector<std::string> &argv,
+                     const ChildProcess::SSetup &setup);
+    bool MountFat32();
+    bool MountExFat();
+    bool MountNtfs();
+    // Starts the server in a network namespace of its own and waits until it answers on port.
+    bool StartServer(const std::vector<std::string> &argv, int port);
+    bool ServeSmb(int clients);
+    bool MountSmbClient(int client, const std::string &home);
+    bool ServeSsh(int clients);
+    bool MountSshClient(int client, const std::string &served, const std::string &key);
+    bool UsableWithin(const std::string &path, double seconds);
+    void Release();
+
+    Kind m_kind;
+    TempDir m_dir;
+    LoopDevice m_loop;
+    ChildProcess m_server;
+    int m_network = -1;
+    SMount m_mounts[2];
+    std::string m_reason;
+};
+
+} // namespace kvdtest
