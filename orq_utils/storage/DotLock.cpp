@@ -1,13 +1,18 @@
 #include "orq_utils/storage/DotLock.h"
 
+#include "orq_utils/PathName.h"
 #include "orq_utils/SmallFile.h"
+#include "orq_utils/storage/StorageTraits.h"
 
 #include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
+#include <memory>
 #include <sstream>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -17,6 +22,10 @@ namespace ORQ {
 namespace {
 
 constexpr size_t kMaxLockBytes = 4096;
+// Beside a lock file: the marker of a maker ("<lock>.maker-<token>") and a stale lock moved
+// aside to be removed ("<lock>.stale-<token>").
+constexpr char kMarker[] = ".maker-";
+constexpr char kAside[] = ".stale-";
 
 std::string ThisHost() {
     char name[256] = {};
@@ -31,6 +40,53 @@ std::string NewToken() {
     const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
     return ThisHost() + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
            std::to_string(now);
+}
+
+// The maker a token names: its host and process (the token is "<host>-<pid>-<count>-<time>").
+bool MakerOf(const std::string &token, std::string &host, long &pid) {
+    size_t end = token.size();
+    for (int field = 0; field < 2; ++field) {
+        end = token.rfind('-', end - 1);
+        if (end == std::string::npos || end == 0)
+            return false;
+    }
+    const size_t start = token.rfind('-', end - 1);
+    if (start == std::string::npos)
+        return false;
+    host = token.substr(0, start);
+    pid = std::atol(token.c_str() + start + 1);
+    return pid > 0;
+}
+
+// Whether a maker named by token may still be at work: one of another computer until its marker
+// is minutes old, one of this computer while its process lives.
+bool MayLive(const std::string &token, time_t modified) {
+    std::string host;
+    long pid = 0;
+    if (!MakerOf(token, host, pid))
+        return std::time(nullptr) - modified < kStaleLockSeconds;
+    if (host != ThisHost())
+        return std::time(nullptr) - modified < kStaleLockSeconds;
+    return pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+// Whether a maker of the lock file path may be at work: its makers leave a marker beside it
+// from before the file exists until its text is written.
+bool AnyMakerMayLive(const std::string &path) {
+    const std::string folder = FolderOf(path), prefix = LeafOf(path) + kMarker;
+    std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
+                                             &::closedir);
+    if (!dir)
+        return true;
+    while (const dirent *entry = ::readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        struct stat st {};
+        if (name.compare(0, prefix.size(), prefix) == 0 &&
+            ::lstat(JoinPath(folder, name).c_str(), &st) == 0 &&
+            MayLive(name.substr(prefix.size()), st.st_mtime))
+            return true;
+    }
+    return false;
 }
 
 bool Parse(const std::string &text, SDotLockHolder &holder) {
@@ -66,8 +122,13 @@ bool ReadText(const std::string &path, std::string &text) {
 
 // Whether the lock at path, found with holder (known: it could be read) and modified at
 // modified, was left by a maker that is gone; byAge: judged by its age alone.
-bool IsStale(const SDotLockHolder &holder, bool known, time_t modified, bool &byAge) {
+bool IsStale(const std::string &path, const SDotLockHolder &holder, bool known, time_t modified,
+             bool &byAge) {
     byAge = false;
+    // One without its text was made by a maker that has not written it yet, or died first: its
+    // markers tell which.
+    if (!known && !AnyMakerMayLive(path))
+        return true;
     if (known && holder.host == ThisHost()) {
         if (holder.pid == ::getpid())
             return false; // another thread of this process
@@ -83,20 +144,20 @@ bool IsStale(const SDotLockHolder &holder, bool known, time_t modified, bool &by
 // Moves the stale lock at path aside and removes it, when the file moved is still the one that
 // was judged (text): a taker that came first has made a new one meanwhile, which stays.
 void TakeAway(const std::string &path, const std::string &text) {
-    const std::string aside = path + ".stale-" + NewToken();
-    if (::rename(path.c_str(), aside.c_str()) != 0)
+    const std::string aside = path + kAside + NewToken();
+    if (RenamePatiently(path, aside) != 0)
         return;
     std::string moved;
     if (ReadText(aside, moved) && moved != text) {
         // A live one: back under its name unless another was made there since.
         if (::link(aside.c_str(), path.c_str()) == 0 || errno == EEXIST) {
-            ::unlink(aside.c_str());
+            UnlinkPatiently(aside);
             return;
         }
-        ::rename(aside.c_str(), path.c_str());
+        RenamePatiently(aside, path);
         return;
     }
-    ::unlink(aside.c_str());
+    UnlinkPatiently(aside);
 }
 
 } // namespace
@@ -105,9 +166,15 @@ EDotLock TryDotLock(const std::string &path, std::string &token, SDotLockHolder 
                     bool &staleByAge) {
     holder = SDotLockHolder();
     staleByAge = false;
+    token = NewToken();
+    // The marker says who makes the lock until its text is written (see IsStale).
+    const std::string marker = path + kMarker + token;
+    const int mark = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (mark < 0)
+        return DOT_LOCK_FAILED;
+    ::close(mark);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) {
-        token = NewToken();
         const std::string text = "kvd line lock\nhost " + ThisHost() + "\npid " +
                                  std::to_string(::getpid()) + "\ntime " +
                                  std::to_string(static_cast<long long>(std::time(nullptr))) +
@@ -115,22 +182,26 @@ EDotLock TryDotLock(const std::string &path, std::string &token, SDotLockHolder 
         const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
         const int err = errno;
         if (::close(fd) != 0 || !written) {
-            ::unlink(path.c_str());
+            UnlinkPatiently(path);
+            UnlinkPatiently(marker);
             errno = written ? EIO : err;
             return DOT_LOCK_FAILED;
         }
+        UnlinkPatiently(marker);
         return DOT_LOCK_MADE;
     }
-    if (errno != EEXIST)
+    const int err = errno;
+    UnlinkPatiently(marker);
+    if (err != EEXIST) {
+        errno = err;
         return DOT_LOCK_FAILED;
+    }
     std::string text;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return errno == ENOENT ? DOT_LOCK_TOOK_STALE : DOT_LOCK_FAILED; // gone meanwhile: again
     const bool known = ReadText(path, text) && Parse(text, holder);
-    // An empty one is a lock being made this moment (or whose maker died making it): its age
-    // tells.
-    if (!IsStale(holder, known, st.st_mtime, staleByAge))
+    if (!IsStale(path, holder, known, st.st_mtime, staleByAge))
         return DOT_LOCK_HELD;
     TakeAway(path, text);
     return DOT_LOCK_TOOK_STALE;
@@ -145,7 +216,26 @@ bool ReadDotLock(const std::string &path, SDotLockHolder &holder) {
 void RemoveDotLock(const std::string &path, const std::string &token) {
     SDotLockHolder holder;
     if (ReadDotLock(path, holder) && holder.token == token)
-        ::unlink(path.c_str());
+        UnlinkPatiently(path);
+}
+
+bool IsDotLockLeftover(const std::string &leaf) {
+    const size_t at = leaf.find(".kvd-lock.");
+    return at != std::string::npos && (leaf.compare(at + 9, std::strlen(kMarker), kMarker) == 0 ||
+                                       leaf.compare(at + 9, std::strlen(kAside), kAside) == 0);
+}
+
+void RemoveDotLockLeftover(const std::string &path) {
+    const std::string leaf = LeafOf(path);
+    const size_t marker = leaf.find(std::string(".kvd-lock") + kMarker);
+    struct stat st {};
+    if (marker != std::string::npos) {
+        // A marker whose maker may still be at work stays.
+        const std::string token = leaf.substr(marker + 9 + std::strlen(kMarker));
+        if (::lstat(path.c_str(), &st) != 0 || MayLive(token, st.st_mtime))
+            return;
+    }
+    UnlinkPatiently(path);
 }
 
 std::string DescribeHolder(const SDotLockHolder &holder) {

@@ -46,6 +46,12 @@ bool ReadDotLock(const std::string &path, SDotLockHolder &holder);
 // Removes the lock file at path when it is still the holding token made.
 void RemoveDotLock(const std::string &path, const std::string &token);
 
+// Whether leaf is a name a lock file leaves beside itself: a maker's marker or a stale lock
+// moved aside (see TryDotLock), which a killed maker or taker may leave.
+bool IsDotLockLeftover(const std::string &leaf);
+// Removes such a leftover at path, unless it is the marker of a maker that may be at work.
+void RemoveDotLockLeftover(const std::string &path);
+
 // "computer <host>, process <pid>" of a holder, for messages.
 std::string DescribeHolder(const SDotLockHolder &holder);
 

@@ -294,7 +294,7 @@ bool CFileReplacement::RenameOver() {
         if (!CloseFile())
             return false;
     }
-    if (::rename(m_temp.c_str(), m_target.c_str()) == 0)
+    if (RenamePatiently(m_temp, m_target) == 0)
         return true;
     const int err = errno;
     struct stat st {};
@@ -306,7 +306,7 @@ bool CFileReplacement::RenameOver() {
         ::close(m_fd);
         m_fd = -1;
     }
-    if (::rename(m_temp.c_str(), m_target.c_str()) == 0)
+    if (RenamePatiently(m_temp, m_target) == 0)
         return true;
     m_kept = m_temp;
     return Fail(err);
@@ -375,8 +375,15 @@ void CFileReplacement::Discard() {
     const int err = errno;
     // Removed while still locked, so that no tidy takes it for a stale one in between; never
     // while it is the only whole copy of a file that was there (KeptAt).
-    if (!m_committed && !m_temp.empty() && m_kept.empty())
-        ::unlink(m_temp.c_str());
+    if (!m_committed && !m_temp.empty() && m_kept.empty()) {
+        // Where open files cannot be removed (a Windows share) it is let go first: its line's
+        // lock, held from Open on such storage, keeps the sweeps away meanwhile.
+        if (!m_traits.removesOpenFiles && m_fd >= 0) {
+            ::close(m_fd);
+            m_fd = -1;
+        }
+        UnlinkPatiently(m_temp);
+    }
     Abandon();
     errno = err;
 }

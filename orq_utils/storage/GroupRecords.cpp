@@ -6,6 +6,7 @@
 #include "orq_utils/PathName.h"
 #include "orq_utils/storage/FolderListing.h"
 #include "orq_utils/storage/ReplacementFolder.h"
+#include "orq_utils/storage/StorageTraits.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -191,7 +192,7 @@ void CFileGroupReplacement::RemoveRecord(const std::string &recordPath) {
     struct stat now {};
     if (::lstat(recordPath.c_str(), &now) == 0 && now.st_dev == m_recordDev &&
         now.st_ino == m_recordIno)
-        ::unlink(recordPath.c_str());
+        UnlinkPatiently(recordPath);
 }
 
 } // namespace ORQ

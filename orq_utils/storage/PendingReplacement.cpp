@@ -1,8 +1,8 @@
 #include "orq_utils/storage/PendingReplacement.h"
 
-#include "orq_utils/storage/FolderListing.h"
 #include "orq_utils/MessageSink.h"
 #include "orq_utils/PathName.h"
+#include "orq_utils/storage/FolderListing.h"
 #include "orq_utils/storage/ReplacementFolder.h"
 #include "orq_utils/storage/ReplacementLock.h"
 #include "orq_utils/storage/ReplacementRecord.h"
@@ -28,7 +28,7 @@ EPendingReplacement FinishLockedRecord(const std::string &path,
     // An empty record is a name reserved by a writer killed before its record was put there
     // (storage without RENAME_NOREPLACE or hard links): it records nothing, and goes.
     if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size == 0) {
-        ::unlink(path.c_str());
+        UnlinkPatiently(path);
         return PENDING_NONE;
     }
     SReplacementRecord whole;
@@ -71,15 +71,14 @@ EPendingReplacement FinishLockedRecord(const std::string &path,
     if (!StorageTraitsOf(folder).renamesOpenFiles)
         held.CloseAll();
     for (const auto *r : waiting) {
-        if (::rename(JoinPath(folder, r->temporary).c_str(), JoinPath(folder, r->target).c_str()) !=
-            0) {
+        if (RenamePatiently(JoinPath(folder, r->temporary), JoinPath(folder, r->target)) != 0) {
             why = "renaming " + r->temporary + " to " + r->target + ": " + std::strerror(errno);
             return PENDING_FAILED;
         }
     }
     if (!waiting.empty())
         SyncFolderOf(path);
-    if (::unlink(path.c_str()) != 0 && errno != ENOENT) {
+    if (UnlinkPatiently(path) != 0 && errno != ENOENT) {
         why = std::strerror(errno);
         return PENDING_FAILED;
     }

@@ -1,9 +1,10 @@
 #include "orq_utils/storage/ReplacementFolder.h"
 
-#include "orq_utils/storage/FolderListing.h"
-#include "orq_utils/storage/LockWait.h"
 #include "orq_utils/PathName.h"
 #include "orq_utils/SmallFile.h"
+#include "orq_utils/storage/DotLock.h"
+#include "orq_utils/storage/FolderListing.h"
+#include "orq_utils/storage/LockWait.h"
 
 #include <cerrno>
 #include <cstring>
@@ -38,6 +39,8 @@ void AddName(const std::string &name, SReplacementFiles &files) {
         files.records.push_back(name);
     else if (IsReplacementLockName(name))
         files.locks.push_back(name);
+    else if (IsDotLockLeftover(name))
+        files.lockLeftovers.push_back(name);
 }
 
 } // namespace

@@ -1,11 +1,13 @@
 #include "orq_utils/storage/ReplacementSweep.h"
 
 #include "orq_utils/FileSystemName.h"
-#include "orq_utils/storage/FolderListing.h"
 #include "orq_utils/PathName.h"
+#include "orq_utils/storage/DotLock.h"
+#include "orq_utils/storage/FolderListing.h"
 #include "orq_utils/storage/PendingReplacement.h"
 #include "orq_utils/storage/ReplacementFolder.h"
 #include "orq_utils/storage/ReplacementLock.h"
+#include "orq_utils/storage/StorageTraits.h"
 
 #include <cerrno>
 #include <map>
@@ -55,6 +57,7 @@ int RemoveStaleOfLine(const std::string &lineFile, const std::vector<std::string
     if (!NamedByLineRecord(lineFile, extensions, named))
         return 0;
     const std::string folder = FolderOf(lineFile);
+    const bool removesOpenFiles = StorageTraitsOf(folder).removesOpenFiles;
     int removed = 0;
     for (const std::string &name : temporaries) {
         if (named.count(name))
@@ -64,17 +67,21 @@ int RemoveStaleOfLine(const std::string &lineFile, const std::vector<std::string
         std::string target;
         struct stat st {};
         if (IsTemporaryName(name, &target) && !IsReplacementRecordName(target) &&
-            ::lstat(JoinPath(folder, target).c_str(), &st) != 0 &&
-            errno == ENOENT)
+            ::lstat(JoinPath(folder, target).c_str(), &st) != 0 && errno == ENOENT)
             continue;
         const std::string path = JoinPath(folder, name);
         const int fd = LockTemporary(path);
         if (fd < 0)
             continue;
-        // Removed while we hold its lock: no write can have taken it up in between.
-        if (::unlink(path.c_str()) == 0)
+        // Removed while we hold its lock: no write can have taken it up in between. Where open
+        // files cannot be removed (a Windows share) it is let go first: the line's lock, held
+        // here, keeps every writer of the line away meanwhile.
+        if (!removesOpenFiles)
+            ::close(fd);
+        if (UnlinkPatiently(path) == 0)
             ++removed;
-        ::close(fd);
+        if (removesOpenFiles)
+            ::close(fd);
     }
     return removed;
 }
@@ -136,6 +143,8 @@ void RemoveStaleLocks(const std::string &folder, const SReplacementFiles &files)
         CReplacementLock lock;
         lock.Take(JoinPath(folder, leaf), 0);
     }
+    for (const std::string &leaf : files.lockLeftovers)
+        RemoveDotLockLeftover(JoinPath(folder, leaf));
 }
 
 // What the last reading of a folder found: the targets that had temporaries, and how many

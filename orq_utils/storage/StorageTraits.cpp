@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <vector>
 
 namespace ORQ {
 
@@ -58,10 +59,11 @@ bool IsNoLockingAnswer(int err) {
     return err == ENOLCK || err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS;
 }
 
-// The probes that need a file of their own, made at path (open as fd); every name made is
-// removed before the return.
+// The probes that need a file of their own, made at path (open as fd). The names still made
+// when it returns are added to left, for the caller to remove once the file is closed (a Windows
+// share removes no file that is held open).
 void ProbeWithFile(const std::string &folder, const std::string &path, int fd,
-                   SStorageTraits &traits) {
+                   SStorageTraits &traits, std::vector<std::string> &left) {
     traits.modes = ::fchmod(fd, 0644) == 0 || !ModesUnsupported(errno);
 
     // Two open files of one file exclude each other when flock works.
@@ -105,11 +107,42 @@ void ProbeWithFile(const std::string &folder, const std::string &path, int fd,
         else
             traits.renamesOpenFiles = false;
     }
-    ::unlink(current.c_str());
-    ::unlink(target.c_str());
+    left.push_back(current);
+    left.push_back(target);
+
+    const std::string held = ProbeName(folder, "h");
+    const int other = ::open(held.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (other >= 0) {
+        if (::unlink(held.c_str()) != 0) {
+            traits.removesOpenFiles = false;
+            left.push_back(held);
+        }
+        ::close(other);
+    }
 }
 
 } // namespace
+
+namespace {
+
+template <typename Call> int Patiently(Call call) {
+    for (int tries = 0;; ++tries) {
+        const int result = call();
+        if (result == 0 || errno != EBUSY || tries >= 50)
+            return result;
+        ::usleep(20000);
+    }
+}
+
+} // namespace
+
+int UnlinkPatiently(const std::string &path) {
+    return Patiently([&] { return ::unlink(path.c_str()); });
+}
+
+int RenamePatiently(const std::string &from, const std::string &to) {
+    return Patiently([&] { return ::rename(from.c_str(), to.c_str()); });
+}
 
 bool LinksUnsupported(int err) {
     return err == EPERM || err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS || err == EMLINK;
@@ -143,8 +176,11 @@ SStorageTraits ProbeStorage(const std::string &folder) {
     const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
     if (fd < 0)
         return traits; // a folder that cannot be written: its writes say why
-    ProbeWithFile(where, path, fd, traits);
+    std::vector<std::string> left;
+    ProbeWithFile(where, path, fd, traits, left);
     ::close(fd);
+    for (const std::string &name : left)
+        ::unlink(name.c_str());
     traits.probed = true;
     return traits;
 }

@@ -25,6 +25,8 @@
 //    that is held open: the rename fails with EBUSY, and some clients have removed the target
 //    by then. A temporary is closed before it is renamed there (its line's lock keeps it from
 //    being taken for a stale one meanwhile).
+//  - removesOpenFiles: a Windows share cannot remove a file that is held open either: a
+//    temporary is closed before its removal there, under its line's lock.
 //  - locksReachOtherComputers: flock on a network share may be kept by this computer alone
 //    (sshfs, NFS without its lock daemon, some SMB clients): the kernel answers as if locked, and
 //    another computer never learns of it. Only a file system the kernel itself keeps on a local
@@ -45,6 +47,7 @@ struct SStorageTraits {
     bool unnamedTemporaries = true;
     bool locks = true;
     bool renamesOpenFiles = true;
+    bool removesOpenFiles = true;
     bool locksReachOtherComputers = true;
     // Whether the folder could be asked at all (it may be read-only): when not, every trait is
     // taken as a local disk's, and the write meets what the storage answers.
@@ -58,6 +61,14 @@ ORQ_UTILS_API SStorageTraits StorageTraitsOf(const std::string &folder);
 
 // Asks the file system of folder now, without keeping the answer (tests, and StorageTraitsOf).
 ORQ_UTILS_API SStorageTraits ProbeStorage(const std::string &folder);
+
+// Removes path, and renames from over to, as unlink and rename do, but tries again for about a
+// second while the storage answers EBUSY: a FUSE client lets a closed file go only when its
+// driver has the close, a moment after close() returned, and until then a Windows share refuses
+// to remove or rename it (smbnetfs). No local file system answers EBUSY to these calls but for
+// a mount point, which never clears.
+int UnlinkPatiently(const std::string &path);
+int RenamePatiently(const std::string &from, const std::string &to);
 
 // Whether a link refused with err means the file system has no hard links at all.
 ORQ_UTILS_API bool LinksUnsupported(int err);

@@ -1,0 +1,121 @@
+// The file replacement on the file systems a project lives on, mounted for real through their
+// FUSE drivers: a file saved over itself, many lines committed together, and writers and the
+// open's tidy of one line killed at random. Each keeps every file whole (old or new) and leaves
+// nothing but the files in the folder, whatever the file system lacks.
+#include "orq_utils/storage/FileGroupReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
+#include "orq_utils/storage/ReplacementSweep.h"
+#include "tests/support/LineRounds.h"
+#include "tests/support/RealFileSystem.h"
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+using kvdtest::RealFileSystem;
+
+namespace {
+
+// The names in folder, sorted.
+std::vector<std::string> NamesIn(const std::string &folder) {
+    std::vector<std::string> names;
+    for (const auto &e : std::filesystem::directory_iterator(folder))
+        names.push_back(e.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+// Runs check on a fresh folder of each kind of file system, mounted for it alone; kinds that
+// cannot be mounted here are named, and the test skips only when none could.
+template <typename Check> void OnEachFileSystem(Check check) {
+    std::string skipped;
+    int ran = 0;
+    for (const auto &kind : RealFileSystem::AllKinds()) {
+        SCOPED_TRACE(kind.name);
+        RealFileSystem fs(kind.kind);
+        if (!fs.IsMounted()) {
+            skipped += std::string(kind.name) + ": " + fs.Reason() + "\n";
+            continue;
+        }
+        ++ran;
+        // A folder of its own: the root of a FAT stick also lists its volume label.
+        const std::string folder = fs.Path() + "/project";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
+        check(folder, kind.kind);
+    }
+    if (!skipped.empty())
+        std::printf("not mounted here:\n%s", skipped.c_str());
+    if (ran == 0)
+        GTEST_SKIP() << skipped;
+}
+
+} // namespace
+
+TEST(RealFileSystemWrites, AFileSavedOverItselfIsReplacedAndNothingStaysBeside) {
+    OnEachFileSystem([](const std::string &folder, RealFileSystem::Kind) {
+        const std::string project = folder + "/Demo.kvd";
+        ASSERT_TRUE(ORQ::ReplaceFileContent(project, "<first/>")) << std::strerror(errno);
+        ASSERT_TRUE(ORQ::ReplaceFileContent(project, "<second/>")) << std::strerror(errno);
+        EXPECT_EQ(kvdtest::ReadFile(project), "<second/>");
+        EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"Demo.kvd"});
+    });
+}
+
+TEST(RealFileSystemWrites, FortyLinesCommittedTogetherAreAllWrittenAndNothingStaysBeside) {
+    OnEachFileSystem([](const std::string &folder, RealFileSystem::Kind) {
+        constexpr int kLines = 40;
+        std::vector<std::string> expected;
+        for (int i = 0; i < kLines; ++i) {
+            const std::string stem = folder + "/LX" + std::to_string(10000 + i);
+            kvdtest::WriteFile(stem + ".hd", "old header\n");
+            kvdtest::WriteFile(stem + ".dt1", "old traces\n");
+            expected.push_back("LX" + std::to_string(10000 + i) + ".dt1");
+            expected.push_back("LX" + std::to_string(10000 + i) + ".hd");
+        }
+        std::sort(expected.begin(), expected.end());
+        std::vector<std::unique_ptr<ORQ::CFileGroupReplacement>> groups;
+        std::vector<ORQ::CFileGroupReplacement *> pointers;
+        for (int i = 0; i < kLines; ++i) {
+            const std::string stem = folder + "/LX" + std::to_string(10000 + i);
+            groups.push_back(
+                std::make_unique<ORQ::CFileGroupReplacement>(kvdtest::kLinePairExtensions));
+            for (const char *ext : {".dt1", ".hd"}) {
+                ORQ::CFileReplacement &file = groups.back()->Add(stem + ext);
+                const std::string text = std::string("new ") + ext + "\n";
+                ASSERT_TRUE(file.Open() && file.Write(text.data(), text.size()) && file.Finish())
+                    << stem << ext << ": " << std::strerror(file.Error());
+            }
+            pointers.push_back(groups.back().get());
+        }
+        const std::vector<bool> committed = ORQ::CFileGroupReplacement::CommitTogether(pointers);
+        for (int i = 0; i < kLines; ++i) {
+            const std::string stem = folder + "/LX" + std::to_string(10000 + i);
+            EXPECT_TRUE(committed[i]) << stem << ": " << groups[i]->Why();
+            EXPECT_EQ(kvdtest::ReadFile(stem + ".hd"), "new .hd\n") << stem;
+            EXPECT_EQ(kvdtest::ReadFile(stem + ".dt1"), "new .dt1\n") << stem;
+        }
+        groups.clear();
+        EXPECT_EQ(NamesIn(folder), expected);
+    });
+}
+
+// Two writers of one line and the open's tidy, killed at random, a read after each round: the
+// line is always one write's pair, and nothing stays after the tidy.
+TEST(RealFileSystemWrites, TwoWritersAndTheOpensTidyKilledAtRandomLeaveAWholePair) {
+    OnEachFileSystem([](const std::string &folder, RealFileSystem::Kind) {
+        kvdtest::CaptureSink sink;
+        const kvdtest::SKilledRounds r = kvdtest::RunKilledRounds(folder, 200, 8);
+        EXPECT_TRUE(r.failures.empty()) << testing::PrintToString(r.failures);
+        EXPECT_GE(r.done, 5) << "too few rounds within the time";
+        EXPECT_TRUE(sink.Messages().empty()) << sink.AllTexts();
+    });
+}
