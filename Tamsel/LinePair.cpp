@@ -158,16 +158,16 @@ ELinePairRead ReadLinePair(const std::string &hdPath, const std::string &dt1Path
                            const std::function<bool(const CLinePairCheck &, int)> &read) {
     const std::string lockPath = ReplacementLockPath(hdPath);
     // On a network share another computer's write is not seen by the checks (each client keeps
-    // names and their numbers of its own for a while): the line is read holding it. A lock that
-    // cannot be made there (a folder that may not be written) leaves the reads below.
+    // names and their numbers of its own for a while): the line is read holding it, or not at
+    // all (busy, with errno).
     if (!StorageTraitsOf(FolderOf(hdPath)).locksReachOtherComputers) {
         CReplacementLock lock;
-        if (lock.Take(lockPath, CFileGroupReplacement::LockWait(), StemOf(LeafOf(hdPath)))) {
-            const CLinePairCheck check(hdPath, dt1Path);
-            return read(check, 0) ? PAIR_READ_WHOLE : PAIR_READ_STOPPED;
-        }
-        if (errno == EWOULDBLOCK)
+        if (!lock.Take(lockPath, CFileGroupReplacement::LockWait(), StemOf(LeafOf(hdPath))))
             return PAIR_READ_BUSY;
+        RefreshAttributes(hdPath);
+        RefreshAttributes(dt1Path);
+        const CLinePairCheck check(hdPath, dt1Path);
+        return read(check, 0) ? PAIR_READ_WHOLE : PAIR_READ_STOPPED;
     }
     for (int n = 0;; ++n) {
         {

@@ -121,13 +121,15 @@ bool ReadText(const std::string &path, std::string &text) {
 }
 
 // Whether the lock at path, found with holder (known: it could be read) and modified at
-// modified, was left by a maker that is gone; byAge: judged by its age alone.
+// modified, was left by a maker that is gone (linked: locks there are made by a link); byAge:
+// judged by its age alone.
 bool IsStale(const std::string &path, const SDotLockHolder &holder, bool known, time_t modified,
-             bool &byAge) {
+             bool linked, bool &byAge) {
     byAge = false;
-    // One without its text was made by a maker that has not written it yet, or died first: its
-    // markers tell which.
-    if (!known && !AnyMakerMayLive(path))
+    // One without its text, where locks are not made by links, was made by a maker that has not
+    // written it yet, or died first: its markers tell which. Made by a link, a lock always has
+    // its text; one that cannot be read is judged by its age alone.
+    if (!known && !linked && !AnyMakerMayLive(path))
         return true;
     if (known && holder.host == ThisHost()) {
         if (holder.pid == ::getpid())
@@ -167,26 +169,45 @@ EDotLock TryDotLock(const std::string &path, std::string &token, SDotLockHolder 
     holder = SDotLockHolder();
     staleByAge = false;
     token = NewToken();
-    // The marker says who makes the lock until its text is written (see IsStale).
+    const std::string text =
+        "kvd line lock\nhost " + ThisHost() + "\npid " + std::to_string(::getpid()) + "\ntime " +
+        std::to_string(static_cast<long long>(std::time(nullptr))) + "\ntoken " + token + "\n";
+    // The marker says who makes the lock until its text is written (see IsStale). Where the
+    // storage has hard links it holds the text itself, and becomes the lock by a link, which
+    // never replaces: a lock there is never seen without its text. A client of a share may see
+    // another's file a while before its bytes.
     const std::string marker = path + kMarker + token;
     const int mark = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (mark < 0)
         return DOT_LOCK_FAILED;
-    ::close(mark);
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0) {
-        const std::string text = "kvd line lock\nhost " + ThisHost() + "\npid " +
-                                 std::to_string(::getpid()) + "\ntime " +
-                                 std::to_string(static_cast<long long>(std::time(nullptr))) +
-                                 "\ntoken " + token + "\n";
-        const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-        const int err = errno;
-        if (::close(fd) != 0 || !written) {
-            UnlinkPatiently(path);
-            UnlinkPatiently(marker);
-            errno = written ? EIO : err;
-            return DOT_LOCK_FAILED;
+    const bool marked = ::write(mark, text.data(), text.size()) == ssize_t(text.size());
+    if (::close(mark) != 0 || !marked) {
+        UnlinkPatiently(marker);
+        errno = EIO;
+        return DOT_LOCK_FAILED;
+    }
+    int made = -1;
+    const bool linked = StorageTraitsOf(FolderOf(path)).hardLinks;
+    if (linked) {
+        made = ::link(marker.c_str(), path.c_str());
+        // sshfs answers a link to a taken name with EPERM, not EEXIST.
+        struct stat st {};
+        if (made != 0 && errno != EEXIST && ::lstat(path.c_str(), &st) == 0)
+            errno = EEXIST;
+    } else {
+        const int fd =
+            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+            const int err = errno;
+            made = ::close(fd) == 0 && written ? 0 : -1;
+            if (made != 0) {
+                UnlinkPatiently(path);
+                errno = written ? EIO : err;
+            }
         }
+    }
+    if (made == 0) {
         UnlinkPatiently(marker);
         return DOT_LOCK_MADE;
     }
@@ -196,14 +217,14 @@ EDotLock TryDotLock(const std::string &path, std::string &token, SDotLockHolder 
         errno = err;
         return DOT_LOCK_FAILED;
     }
-    std::string text;
+    std::string found;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return errno == ENOENT ? DOT_LOCK_TOOK_STALE : DOT_LOCK_FAILED; // gone meanwhile: again
-    const bool known = ReadText(path, text) && Parse(text, holder);
-    if (!IsStale(path, holder, known, st.st_mtime, staleByAge))
+    const bool known = ReadText(path, found) && Parse(found, holder);
+    if (!IsStale(path, holder, known, st.st_mtime, linked, staleByAge))
         return DOT_LOCK_HELD;
-    TakeAway(path, text);
+    TakeAway(path, found);
     return DOT_LOCK_TOOK_STALE;
 }
 

@@ -182,6 +182,10 @@ bool TakeDotLock(const std::string &path, std::chrono::steady_clock::time_point 
                 case DOT_LOCK_HELD:
                     return int(EWOULDBLOCK);
                 case DOT_LOCK_FAILED:
+                    // A Windows share refuses a name another is letting go this moment (EBUSY),
+                    // or does not find it yet (ENOENT): it is tried again.
+                    if (errno == EBUSY || errno == ENOENT)
+                        return int(EWOULDBLOCK);
                     return errno ? errno : EIO;
                 }
             }

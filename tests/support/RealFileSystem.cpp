@@ -326,19 +326,22 @@ bool RealFileSystem::ServeSsh(int clients) {
     if (!StartServer({"sshd", "-D", "-e", "-f", config}, kSshPort))
         return false;
     for (int client = 0; client < clients; ++client)
-        if (!MountSshClient(client, served, clientKey))
+        if (!MountSshClient(client, served, clientKey, clients > 1))
             return false;
     return true;
 }
 
-bool RealFileSystem::MountSshClient(int client, const std::string &served, const std::string &key) {
+bool RealFileSystem::MountSshClient(int client, const std::string &served, const std::string &key,
+                                    bool shared) {
     ChildProcess::SSetup setup;
     setup.network = m_network;
     // Not the user's ssh settings, nor their known hosts: the server's key is new each time.
+    // Two clients of one share get sshfs's directory cache off: it hides another client's
+    // removal of a name for 20 s (measured), and a lock the other let go stays taken so long.
     const std::string options = "IdentityFile=" + key +
                                 ",StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,"
                                 "LogLevel=ERROR,BatchMode=yes,ConnectTimeout=5,port=" +
-                                std::to_string(kSshPort);
+                                std::to_string(kSshPort) + (shared ? ",dir_cache=no" : "");
     const std::string &point = NewMountPoint(client);
     return MountDriver(client,
                        {"sshfs", "-f", "-F", "/dev/null", "-o", options,

@@ -78,7 +78,7 @@ private:
     bool ServeSmb(int clients);
     bool MountSmbClient(int client, const std::string &home);
     bool ServeSsh(int clients);
-    bool MountSshClient(int client, const std::string &served, const std::string &key);
+    bool MountSshClient(int client, const std::string &served, const std::string &key, bool shared);
     bool UsableWithin(const std::string &path, double seconds);
     void Release();
 

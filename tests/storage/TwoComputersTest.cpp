@@ -1,0 +1,185 @@
+// Two computers on one share, as a share mounted twice shows it (two clients of one served
+// folder): a writer and a reader of one line through each mount for 20 s, and the same with a
+// writer killed at random. No read ever finds a header of one write with the traces of another,
+// both files are there at the end, and each mount gets its writes in. A local disk mounted twice
+// (a bind mount) keeps its flock, whose locks are the same through both paths.
+#include "Tamsel/LinePair.h"
+#include "orq_utils/storage/StorageTraits.h"
+#include "tests/support/LineRounds.h"
+#include "tests/support/RealFileSystem.h"
+#include "tests/support/TestSupport.h"
+#include "tests/support/TwiceMountedDisk.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <random>
+#include <set>
+#include <string>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using kvdtest::RealFileSystem;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+// What the processes of a run counted, each into a file of its own beside the test (one line a
+// commit or a read, so a killed writer's count stands).
+struct SRun {
+    kvdtest::TempDir counts;
+    std::string Log(const std::string &who) const { return counts.File(who); }
+    int Lines(const std::string &who, const std::string &start = std::string()) const {
+        std::ifstream in(Log(who));
+        int n = 0;
+        for (std::string line; std::getline(in, line);)
+            n += line.compare(0, start.size(), start) == 0 ? 1 : 0;
+        return n;
+    }
+};
+
+void Append(const std::string &log, const std::string &line) {
+    std::ofstream(log, std::ios::app) << line << "\n";
+}
+
+// Writes the line through folder until deadline, one log line a commit.
+[[noreturn]] void Writer(const std::string &folder, const std::string &who, const std::string &log,
+                         Clock::time_point deadline) {
+    for (unsigned long n = 0; Clock::now() < deadline; ++n)
+        if (kvdtest::WriteTagged(folder,
+                                 who + std::to_string(::getpid()) + "-" + std::to_string(n)))
+            Append(log, "commit");
+    ::_exit(0);
+}
+
+// Reads the line through folder with the program's pair reader until deadline: "whole", "busy",
+// or "mixed ..." (a header of one write with the traces of another) a read.
+[[noreturn]] void Reader(const std::string &folder, const std::string &log,
+                         Clock::time_point deadline) {
+    while (Clock::now() < deadline) {
+        std::string hd, dt1;
+        const ORQ::ELinePairRead read =
+            ORQ::ReadLinePair(folder + "/GPS01.hd", folder + "/GPS01.dt1", nullptr,
+                              [&](const ORQ::CLinePairCheck &, int) {
+                                  hd = kvdtest::TagOf(folder + "/GPS01.hd");
+                                  dt1 = kvdtest::TagOf(folder + "/GPS01.dt1");
+                                  return true;
+                              });
+        if (read == ORQ::PAIR_READ_BUSY)
+            Append(log, std::string("busy: ") + std::strerror(errno));
+        else if (hd.empty() || hd != dt1)
+            Append(log, "mixed: header \"" + hd + "\", traces \"" + dt1 + "\"" +
+                            (kvdtest::FileExists(folder + "/GPS01.hd") ? "" : " (no header)"));
+        else
+            Append(log, "whole");
+    }
+    ::_exit(0);
+}
+
+void Reap(pid_t child) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+// A writer and a reader through each of the two folders for seconds; with killWriter, the first
+// mount's writer is killed at random moments and started again.
+void RunTwoComputers(const std::string &first, const std::string &second, double seconds,
+                     bool killWriter, SRun &run) {
+    ASSERT_TRUE(kvdtest::WriteTagged(first, "first"));
+    const auto deadline = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
+    std::vector<pid_t> children = {
+        kvdtest::Start([&] { Writer(second, "b", run.Log("writer b"), deadline); }),
+        kvdtest::Start([&] { Reader(first, run.Log("reader a"), deadline); }),
+        kvdtest::Start([&] { Reader(second, run.Log("reader b"), deadline); })};
+    std::mt19937 random(std::random_device{}());
+    std::uniform_int_distribution<int> life(5, 400);
+    while (Clock::now() < deadline) {
+        const pid_t writer =
+            kvdtest::Start([&] { Writer(first, "a", run.Log("writer a"), deadline); });
+        if (!killWriter) {
+            Reap(writer);
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(life(random)));
+        kvdtest::KillAndReap(writer);
+        Append(run.Log("kills"), "kill");
+    }
+    for (pid_t child : children)
+        Reap(child);
+}
+
+void ExpectTwoComputersKeepThePairWhole(const std::string &first, const std::string &second,
+                                        bool killWriter) {
+    kvdtest::CaptureSink sink;
+    SRun run;
+    RunTwoComputers(first, second, 20, killWriter, run);
+    const int mixedA = run.Lines("reader a", "mixed"), mixedB = run.Lines("reader b", "mixed");
+    std::printf("commits %d and %d, reads %d and %d (busy %d and %d), kills %d\n",
+                run.Lines("writer a"), run.Lines("writer b"), run.Lines("reader a"),
+                run.Lines("reader b"), run.Lines("reader a", "busy"), run.Lines("reader b", "busy"),
+                run.Lines("kills"));
+    for (const char *reader : {"reader a", "reader b"}) {
+        std::ifstream in(run.Log(reader));
+        std::set<std::string> reasons;
+        for (std::string line; std::getline(in, line);)
+            if (line.compare(0, 4, "busy") == 0)
+                reasons.insert(line);
+        for (const std::string &reason : reasons)
+            std::printf("%s: %s\n", reader, reason.c_str());
+    }
+    EXPECT_EQ(mixedA + mixedB, 0) << kvdtest::ReadFile(run.Log("reader a"))
+                                  << kvdtest::ReadFile(run.Log("reader b"));
+    EXPECT_GE(run.Lines("writer a"), 1) << "no write got through the first mount";
+    EXPECT_GE(run.Lines("writer b"), 1) << "no write got through the second mount";
+    EXPECT_GE(run.Lines("reader a", "whole") + run.Lines("reader b", "whole"), 1);
+    // Read once more as the next open would: one write's pair, both files there.
+    const std::string pair = kvdtest::ReadLine(first);
+    EXPECT_EQ(pair.rfind("mixed", 0), std::string::npos) << pair;
+    EXPECT_TRUE(kvdtest::FileExists(first + "/GPS01.hd") &&
+                kvdtest::FileExists(first + "/GPS01.dt1"));
+}
+
+const RealFileSystem::Kind kShares[] = {RealFileSystem::Kind::Sshfs, RealFileSystem::Kind::Smb};
+
+} // namespace
+
+TEST(TwoComputers, WritersAndReadersThroughTwoMountsNeverMixAPair) {
+    for (const RealFileSystem::Kind kind : kShares) {
+        SCOPED_TRACE(RealFileSystem::NameOf(kind));
+        RealFileSystem share(kind, RealFileSystem::Clients::Two);
+        if (!share.IsMounted())
+            GTEST_SKIP() << share.Reason();
+        EXPECT_FALSE(ORQ::StorageTraitsOf(share.Path()).locksReachOtherComputers);
+        ExpectTwoComputersKeepThePairWhole(share.Path(), share.SecondPath(), false);
+    }
+}
+
+TEST(TwoComputers, AWriterKilledAtRandomOnOneMountNeverMixesAPair) {
+    for (const RealFileSystem::Kind kind : kShares) {
+        SCOPED_TRACE(RealFileSystem::NameOf(kind));
+        RealFileSystem share(kind, RealFileSystem::Clients::Two);
+        if (!share.IsMounted())
+            GTEST_SKIP() << share.Reason();
+        ExpectTwoComputersKeepThePairWhole(share.Path(), share.SecondPath(), true);
+    }
+}
+
+// A local disk reached by two paths keeps flock: no lock file is made for it.
+TEST(TwoComputers, ALocalDiskMountedTwiceKeepsItsFlock) {
+    kvdtest::TwiceMountedDisk disk;
+    if (!disk.IsMounted())
+        GTEST_SKIP() << disk.Reason();
+    EXPECT_TRUE(ORQ::StorageTraitsOf(disk.Path()).locksReachOtherComputers);
+    EXPECT_TRUE(ORQ::StorageTraitsOf(disk.SecondPath()).locksReachOtherComputers);
+    SRun run;
+    RunTwoComputers(disk.Path(), disk.SecondPath(), 5, false, run);
+    EXPECT_EQ(run.Lines("reader a", "mixed") + run.Lines("reader b", "mixed"), 0);
+    EXPECT_GE(run.Lines("writer a"), 1);
+    EXPECT_GE(run.Lines("writer b"), 1);
+}
