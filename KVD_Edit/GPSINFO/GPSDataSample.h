@@ -113,8 +113,9 @@ public:
     // done, when given, is told the line's outcome at its commit.
     void Add(std::unique_ptr<ORQ::CFileGroupReplacement> group, const std::string &hdName,
              std::function<ORQ::CStr(bool &busy)> rewrite, LineWriteDone done = {});
-    // Notes the error of a line written under this one that failed before its commit (its
-    // read, the writing of its files): it is listed with the commits' failures.
+    // Notes the error of a line of the command that failed before its commit (the read of its
+    // files, or of the file to be written into them; the writing of its files): it is listed
+    // with the commits' failures.
     void NoteFailure(const std::string &error);
     // Whether a commit failed otherwise than for a line another program kept busy: a command
     // over many lines stops there, as it stops at a line that failed alone.

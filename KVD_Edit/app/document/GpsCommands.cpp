@@ -407,9 +407,16 @@ bool CGpsCommands::AttachDataFile(int kind, bool reload, SGridInfo *row) {
         const std::string path = RowFilePath(folder, *r, DataKindExtension(kind));
         CStr errors;
         if (!m_host.AttachGPSOrTopoFile(path.c_str(), *r, kind, errors)) {
-            // The loader says why; the row shows the failure until the next reload.
-            if (!errors.empty())
-                ShowText(errors);
+            // The loader says why, with the lines that failed otherwise (its text begins with the
+            // line end that separates collected errors); the row shows the failure until the
+            // next reload.
+            const size_t text = errors.find_first_not_of('\n');
+            if (text != std::string::npos) {
+                if (CLineWritesTogether *together = CLineWritesTogether::Current())
+                    together->NoteFailure(errors.substr(text));
+                else
+                    failures.push_back(errors.substr(text));
+            }
             continue;
         }
         ++outcome->begun;

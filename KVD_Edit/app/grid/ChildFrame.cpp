@@ -416,7 +416,8 @@ void CChildFrame::LoadKVD(const std::string &path, bool alreadyOpen, bool report
         ORQ::ShowMessage(CGridRowBuilder::kErrorIntro + CGridRowBuilder::CutErrors(result.errors),
                          ORQ::MB_OK | ORQ::MB_ICONWARNING);
     m_reportedErrors = reportErrors ? result.errors : std::string();
-    // The lines whose attached GPS files could not be written into them, in one message.
+    // The lines whose GPS files could not be attached (read, or written into the lines), in
+    // one message.
     if (!lineWrites.Failures().empty())
         ORQ::ShowMessage(ORQ::ListInMessage(lineWrites.Failures()), ORQ::MB_OK);
     m_gpsImportAnswer = 0;

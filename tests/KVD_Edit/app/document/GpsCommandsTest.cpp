@@ -291,21 +291,24 @@ TEST(GpsCommands, DetachRemovesOnlyThatEntryAndLeavesTheLineFilesAlone) {
 }
 
 TEST(GpsCommands, FewFixesOrAFailedReadShowTheLoadersTextAndCanBeDetached) {
-    GridLineLayout one = Line("ONE", 0);
-    one.gpsBeside = true;
-    one.gpsFixes = 1;
+    GridLineLayout one = Line("ONE", 0), two = Line("TWO", 2);
+    one.gpsBeside = two.gpsBeside = true;
+    one.gpsFixes = two.gpsFixes = 1;
     GridLineLayout few = Line("FEW", 1);
     few.gpsEntry = true;
     few.gpsFixes = 1;
-    Project p(Layout({one, few}));
+    Project p(Layout({one, few, two}));
     ASSERT_EQ(GFS_FEW_FIXES, p.Row("FEW").gpsStatus);
     const std::string before = p.Xml();
 
     p.Select("ONE");
     p.Select("FEW");
+    p.Select("TWO");
     EXPECT_FALSE(p.Commands().AttachDataFile(DFK_GPS, true, nullptr));
+    // One message for the lines whose files gave too few fixes.
     ASSERT_EQ(1u, p.sink.Messages().size()) << p.sink.AllTexts();
-    EXPECT_EQ("\nToo few defined GPS points were found in the file " + p.File("ONE.GPS"),
+    EXPECT_EQ("Too few defined GPS points were found in the file " + p.File("ONE.GPS") +
+                  "\nToo few defined GPS points were found in the file " + p.File("TWO.GPS") + "\n",
               p.sink.Messages()[0].text);
     EXPECT_EQ(before, p.Xml());
     EXPECT_FALSE(p.modified);
