@@ -556,45 +556,61 @@ int ProbeExisting(const std::string &path) {
 
 // Whether the file can be replaced: an existing file must be a writable regular file, and its
 // folder must take the temporary file that replaces it.
-int ProbeForWriting(const std::string &path) {
+int ProbeForWriting(const std::string &path, int *why = nullptr) {
+    const auto refuse = [why](int error) {
+        if (why)
+            *why = error;
+        return 0;
+    };
     const std::string real = ResolveLink(path);
     struct stat st;
     if (stat(real.c_str(), &st) == 0) {
-        if (!S_ISREG(st.st_mode) || access(real.c_str(), W_OK) != 0)
-            return 0;
+        if (!S_ISREG(st.st_mode))
+            return refuse(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+        if (access(real.c_str(), W_OK) != 0)
+            return refuse(errno);
     }
     const std::string dir = DirOf(real);
-    if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) ||
-        access(dir.c_str(), W_OK | X_OK) != 0)
-        return 0;
+    if (stat(dir.c_str(), &st) != 0)
+        return refuse(errno);
+    if (!S_ISDIR(st.st_mode))
+        return refuse(ENOTDIR);
+    if (access(dir.c_str(), W_OK | X_OK) != 0)
+        return refuse(errno);
     return 1;
 }
 
 // Replaces the file at path with bytes (a temporary file beside it, renamed over it), so the old
 // file stays whole until the new one is complete. XML_SAVE_OK,
-// XML_SAVE_NOT_ACCESSIBLE when no temporary file can be made, XML_SAVE_WRITE_FAILED.
+// XML_SAVE_NOT_ACCESSIBLE when no temporary file can be made, XML_SAVE_WRITE_FAILED; error
+// gets the errno of the failure.
 // The text goes out a block at a time, the progress callback called after each. Once written,
 // stamp gets the state of the new file (with the digest of bytes where it needs one).
 short WriteReplacing(const std::string &path, const std::string &bytes, const Progress &progress,
-                     ORQ::CFileStamp &stamp) {
+                     ORQ::CFileStamp &stamp, int &error) {
     ORQ::CFileReplacement file(path);
-    if (!file.Open())
+    if (!file.Open()) {
+        error = file.Error();
         return XML_SAVE_NOT_ACCESSIBLE;
+    }
     auto writePiece = [&](int64_t at, int64_t length) {
         return file.Write(bytes.data() + at, size_t(length)) ? length : int64_t(-1);
     };
-    if (ORQ::InPieces(int64_t(bytes.size()), int64_t(kProgressBytes), writePiece, progress) < 0)
+    if (ORQ::InPieces(int64_t(bytes.size()), int64_t(kProgressBytes), writePiece, progress) < 0 ||
+        !file.Finish()) {
+        error = file.Error();
         return XML_SAVE_WRITE_FAILED;
-    if (!file.Finish())
-        return XML_SAVE_WRITE_FAILED;
+    }
     ORQ::CFileStamp written = file.Stamp();
     if (written.NeedsDigest()) {
         ORQ::CByteDigest digest;
         digest.Add(bytes.data(), bytes.size());
         written.SetDigest(digest.Value());
     }
-    if (!file.Commit())
+    if (!file.Commit()) {
+        error = file.Error();
         return XML_SAVE_WRITE_FAILED;
+    }
     stamp = written;
     return 0;
 }
@@ -1086,6 +1102,7 @@ struct CXmlDom::Impl {
     std::string path;
     int accessible = 0;
     std::string loadFailure; // why the last load failed; empty after a load that worked
+    int saveError = 0;       // errno of why the last save failed; 0 after a save that worked
     ORQ::CFileStamp stamp;   // the file last loaded or saved
     Progress progress;
     std::unordered_map<void *, std::unique_ptr<NodeHandle>> handles;
@@ -1272,23 +1289,34 @@ bool CXmlDom::Serialize(std::string &out) const {
 }
 
 short CXmlDom::SaveFile(const char *pathText) {
+    Impl &m = *m_impl;
+    m.saveError = 0;
     try {
-        Impl &m = *m_impl;
         std::string target;
         if (pathText && *pathText) {
             target = pathText;
-            m.accessible = ProbeForWriting(target);
+            m.accessible = ProbeForWriting(target, &m.saveError);
         } else {
             if (m.path.empty())
                 return XML_SAVE_NO_PATH;
             target = m.path;
         }
-        if (!m.accessible)
+        if (!m.accessible) {
+            // A file found not writable when it was loaded: why, as it stands now (EACCES when
+            // it has become writable since; it was not then).
+            if (m.saveError == 0)
+                ProbeForWriting(target, &m.saveError);
+            if (m.saveError == 0)
+                m.saveError = EACCES;
             return XML_SAVE_NOT_ACCESSIBLE;
+        }
         std::string bytes;
         if (!Serialize(bytes))
             return XML_SAVE_WRITE_FAILED;
-        return WriteReplacing(target, bytes, m.progress, m.stamp);
+        return WriteReplacing(target, bytes, m.progress, m.stamp, m.saveError);
+    } catch (const std::bad_alloc &) {
+        m.saveError = ENOMEM;
+        return XML_SAVE_WRITE_FAILED;
     } catch (...) {
         return XML_SAVE_WRITE_FAILED;
     }
@@ -1614,6 +1642,10 @@ size_t CXmlDom::GetHandleCount() const {
 
 const std::string &CXmlDom::GetLoadFailure() const {
     return m_impl->loadFailure;
+}
+
+int CXmlDom::GetSaveError() const {
+    return m_impl->saveError;
 }
 
 const ORQ::CFileStamp &CXmlDom::GetFileStamp() const {

@@ -108,6 +108,10 @@ public:
     // format.", a file too large or nested too deeply, one that cannot be opened); empty after a
     // load that worked.
     const std::string &GetLoadFailure() const;
+    // The errno of why the last save failed (EACCES for a file found not writable when it was
+    // loaded, where nothing tells more); 0 after a save that worked, or when the failure was
+    // none of the system's (a character the file's encoding cannot hold).
+    int GetSaveError() const;
     // The file as this wrapper last loaded or saved it (its state then, with the digest of the
     // bytes where the state needs one); empty before the first load or save that worked. A save
     // to another path stamps that file.

@@ -467,6 +467,7 @@ bool Tamsel::LoadFound(const std::string &path, StorageType storage, const CFold
     GprClear();
     m_kept.clear();
     m_message.clear();
+    m_reason.clear();
     m_state = CFileStamp();
     CloseFile();
     m_path = path;
@@ -474,6 +475,7 @@ bool Tamsel::LoadFound(const std::string &path, StorageType storage, const CFold
 
     auto fail = [this](const std::string &why) {
         m_message = "Unable to read the header " + m_path + ": " + why;
+        m_reason = why;
         m_file.str(std::string());
         m_file.clear();
         GprClear();
@@ -732,6 +734,7 @@ void Tamsel::WriteText(std::ostream &out) const {
 int Tamsel::Save(const std::string &path, StorageType storage) {
     m_loaded = false;
     m_message.clear();
+    m_reason.clear();
     // A save writes the path it is given: finding a file of another letter case is for reading,
     // and would here overwrite another line's header.
     if (!path.empty())
@@ -744,6 +747,7 @@ int Tamsel::Save(const std::string &path, StorageType storage) {
     }
     if (m_path.empty()) {
         m_message = "Unable to save the header: no file name is known.";
+        m_reason = "no file name is known";
         return 1;
     }
 
@@ -752,7 +756,8 @@ int Tamsel::Save(const std::string &path, StorageType storage) {
     // older header over this one.
     FinishPendingReplacementOf(m_path, kLineFileExtensions);
     if (!ReplaceFileContent(m_path, GetText())) {
-        m_message = "Unable to save the header " + m_path + ": " + std::strerror(errno);
+        m_reason = std::strerror(errno);
+        m_message = "Unable to save the header " + m_path + ": " + m_reason;
         return 1;
     }
     m_loaded = true;

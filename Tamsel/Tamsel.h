@@ -190,6 +190,8 @@ public:
     StorageType Storage() const { return m_storage; }
     // Why the last Load or Save failed (empty after a success).
     const std::string &GetLastMessage() const { return m_message; }
+    // The reason alone, in the system's words where it has them ("No such file or directory").
+    const std::string &GetLastReason() const { return m_reason; }
 
     // Elevation range: maximum b, minimum a, in unit.
     Tamsel &SetElevation(double a, double b, EUnitType unit);
@@ -232,6 +234,7 @@ private:
     StorageType m_storage = ST_FILE;
     std::vector<std::string> m_gainLines; // the gain lines as read, written back verbatim
     std::string m_message;
+    std::string m_reason;
     CFileStamp m_state;  // of the file the last Load read
     int m_knownKeys = 0; // keyed lines the last Read recognised
 };

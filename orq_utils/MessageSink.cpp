@@ -1,6 +1,8 @@
 #include "orq_utils/MessageSink.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 namespace ORQ {
 namespace {
@@ -46,6 +48,39 @@ IMessageSink *GetMessageSink() {
 
 int ShowMessage(const std::string &text, unsigned style, const std::string &caption) {
     return GetMessageSink()->Show(text, caption, style);
+}
+
+std::string WithReason(const std::string &text, const std::string &reason) {
+    std::string out = text;
+    if (!out.empty() && out.back() != '\n')
+        out += '\n';
+    if (!reason.empty())
+        out += reason + (reason.back() == '\n' ? "" : "\n");
+    return out;
+}
+
+std::string SystemReason(int error) {
+    return error == 0 ? std::string() : std::string(std::strerror(error));
+}
+
+std::string ListInMessage(const std::vector<std::string> &entries, size_t maxLines) {
+    std::string out;
+    size_t lines = 0, listed = 0;
+    for (const std::string &entry : entries) {
+        const bool ended = !entry.empty() && entry.back() == '\n';
+        const size_t entryLines =
+            size_t(std::count(entry.begin(), entry.end(), '\n')) + (ended ? 0 : 1);
+        if (listed > 0 && lines + entryLines > maxLines)
+            break;
+        out += entry;
+        if (!ended)
+            out += '\n';
+        lines += entryLines;
+        ++listed;
+    }
+    if (listed < entries.size())
+        out += "and " + std::to_string(entries.size() - listed) + " more\n";
+    return out;
 }
 
 } // namespace ORQ

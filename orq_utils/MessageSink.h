@@ -2,7 +2,9 @@
 
 #include "orq_utils/OrqExport.h"
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace ORQ {
 
@@ -43,5 +45,20 @@ ORQ_UTILS_API int ShowMessage(const std::string &text, unsigned style = MB_OK,
 
 // The answer a sink gives when nobody can be asked.
 ORQ_UTILS_API int DefaultAnswer(unsigned style);
+
+// A message's own text with the system's reason on a line below it, as a failed write is told:
+// text unchanged when reason is empty; the result ends with a line end.
+ORQ_UTILS_API std::string WithReason(const std::string &text, const std::string &reason);
+// The system's words for an errno value (strerror); empty for 0, which is no reason.
+ORQ_UTILS_API std::string SystemReason(int error);
+
+// How many lines of text a box lists at most: a box of that many lines and its buttons fit
+// the smallest screen the program runs on.
+inline constexpr size_t kMessageListLines = 20;
+// The entries of a list (each one or more lines) for one message box: whole entries, in order,
+// while together they take at most maxLines lines (the first one always), then the line
+// "and N more" for the N entries left out. Each entry ends with a line end.
+ORQ_UTILS_API std::string ListInMessage(const std::vector<std::string> &entries,
+                                        size_t maxLines = kMessageListLines);
 
 } // namespace ORQ

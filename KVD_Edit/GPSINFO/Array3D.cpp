@@ -137,6 +137,8 @@ int64_t CArray3D::ReadFile(const char *path, int64_t size, int *openResult,
     const int64_t got = ORQ::InPieces(
         size, kProgressBytes,
         [&](int64_t at, int64_t count) { return ReadAll(fd, data + at, count); }, progress);
+    if (got < 0 && openResult)
+        *openResult = errno;
     ::close(fd);
     if (got < 0 || length < 0)
         return -size;
@@ -179,6 +181,9 @@ int CArray3D::ReadDt1(const char *path, int traces, int samples,
     struct stat st {};
     if (!path || ::stat(path, &st) != 0)
         return -300 - (path ? errno : EINVAL);
+    // A folder of the trace file's name is no trace file, whatever size it reports.
+    if (S_ISDIR(st.st_mode))
+        return -300 - EISDIR;
     if (int64_t(st.st_size) < size)
         return 1;
     if (!Alloc(2, -64, samples - 1, 0, traces - 1, 0, 0, false))

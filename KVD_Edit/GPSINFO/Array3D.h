@@ -49,7 +49,8 @@ public:
     void Reset() { Release(); }
 
     // Reads size bytes of a file into the start of the block (0: the whole block). openResult
-    // receives 0 when the file opened, else the error number. Result: when all size bytes were
+    // receives 0 when the file opened and read, else the error number of the open or of the
+    // read that failed. Result: when all size bytes were
     // read, the file length minus size (0 exact, positive: the file is longer); when fewer,
     // that count minus size (negative); -size when the file does not open or the read fails.
     // progress, when given, is called after each kProgressBytes read.
@@ -64,7 +65,8 @@ public:
     // exactly the block; 2: the file is longer (the block holds its beginning); 1: the file is
     // shorter (no block is kept: its counts cannot describe the file); -9999: counts of 0 or
     // less, a size beyond memory, or no memory; -300 minus the open result when the file does
-    // not open or cannot be read (no block is kept). progress as for ReadFile.
+    // not open or cannot be read, or is a folder (EISDIR) (no block is kept). progress as for
+    // ReadFile.
     int ReadDt1(const char *path, int traces, int samples,
                 const std::function<void()> &progress = {});
 

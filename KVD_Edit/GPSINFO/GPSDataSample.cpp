@@ -11,11 +11,12 @@
 #include "Tamsel/LinePath.h"
 #include "Tamsel/Tamsel.h"
 #include "orq_utils/CLocale.h"
-#include "orq_utils/storage/FileGroupReplacement.h"
-#include "orq_utils/storage/FileStamp.h"
 #include "orq_utils/Measure.h"
+#include "orq_utils/MessageSink.h"
 #include "orq_utils/Pieces.h"
 #include "orq_utils/SmallFile.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
+#include "orq_utils/storage/FileStamp.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -490,6 +491,31 @@ float ToFloat(double value) {
     return static_cast<float>(std::clamp(value, double(-FLT_MAX), double(FLT_MAX)));
 }
 
+// The message of a line file that could not be written, the reason on a line below it.
+ORQ::CStr SavingFailed(const std::string &path, const std::string &reason) {
+    ORQ::CStr text;
+    text.Format("Error saving to File %s.\n", path.c_str());
+    return ORQ::WithReason(text, reason);
+}
+
+// The message of a line file that could not be read for its write-back, the reason below it.
+ORQ::CStr LoadFailed(const std::string &path, const std::string &reason) {
+    ORQ::CStr text;
+    text.Format("Unable to load data %s", path.c_str());
+    return ORQ::WithReason(text, reason);
+}
+
+// Why CArray3D::ReadDt1 gave result, in words for a message.
+std::string TraceReadReason(int result) {
+    if (result <= -300)
+        return ORQ::SystemReason(-300 - result);
+    if (result == 1)
+        return "the file holds fewer traces than its header names";
+    if (result == 2)
+        return "the file holds more than the traces its header names";
+    return "the header's trace and sample counts describe no trace file that fits in memory";
+}
+
 // Writes both files of a line as one group (group, which holds the line): each goes to a
 // temporary file beside it, and only when both are complete does an intent record make them
 // the line's files; whoever next reads the line finds either both old files or both new ones,
@@ -508,19 +534,15 @@ ORQ::CStr ReplaceLineFiles(ORQ::CFileGroupReplacement &group, ORQ::Tamsel &heade
     };
     const bool written = dt1.Open() && ORQ::InPieces(block.SizeBytes(), CArray3D::kProgressBytes,
                                                      writePiece, progress) >= 0;
-    if (!written || !dt1.Finish()) {
-        error.Format("Error saving to File %s.\n", dt1Path.c_str());
-        return error;
-    }
+    if (!written || !dt1.Finish())
+        return SavingFailed(dt1Path, ORQ::SystemReason(dt1.Error()));
     if (progress)
         progress();
     const std::string hdText = header.GetText();
-    if (!hd.Open() || !hd.Write(hdText.data(), hdText.size()) || !hd.Finish()) {
-        error.Format("Error saving to File %s.\n", hdPath.c_str());
-        return error;
-    }
+    if (!hd.Open() || !hd.Write(hdText.data(), hdText.size()) || !hd.Finish())
+        return SavingFailed(hdPath, ORQ::SystemReason(hd.Error()));
     if (commit && !group.Commit())
-        error.Format("Error saving to File %s.\n%s\n", hdPath.c_str(), group.Why().c_str());
+        error = SavingFailed(hdPath, group.Why());
     return error;
 }
 
@@ -690,8 +712,8 @@ private:
 
 ORQ::CStr CGPSDataSample::WriteToLineFiles(CGPSInfo *gps, const char *hdPath, const char *dt1Path,
                                            bool gpsMode, int set, int line, bool clear,
-                                           bool gpsElevation,
-                                           const std::function<void()> &progress) {
+                                           bool gpsElevation, const std::function<void()> &progress,
+                                           const LineWriteDone &done) {
     m_lineBusy = false;
     if (CLineWritesTogether *together = CLineWritesTogether::Current()) {
         auto group = std::make_unique<ORQ::CFileGroupReplacement>(ORQ::kLineFileExtensions);
@@ -700,15 +722,23 @@ ORQ::CStr CGPSDataSample::WriteToLineFiles(CGPSInfo *gps, const char *hdPath, co
                                               clear, gpsElevation, progress, false, &wrote);
         if (error.empty() && wrote) {
             const std::string hd = hdPath ? hdPath : "", dt1 = dt1Path ? dt1Path : "";
-            together->Add(std::move(group), hd, [=](bool &busy) {
-                CGPSDataSample sample;
-                const ORQ::CStr again =
-                    sample.WriteToLineFiles(gps, hd.c_str(), dt1.c_str(), gpsMode, set, line, clear,
-                                            gpsElevation, progress);
-                busy = sample.LineWasBusy();
-                return again;
-            });
+            together->Add(
+                std::move(group), hd,
+                [=](bool &busy) {
+                    CGPSDataSample sample;
+                    const ORQ::CStr again =
+                        sample.WriteToLineFiles(gps, hd.c_str(), dt1.c_str(), gpsMode, set, line,
+                                                clear, gpsElevation, progress);
+                    busy = sample.LineWasBusy();
+                    return again;
+                },
+                done);
+            return error;
         }
+        if (!error.empty())
+            together->NoteFailure(error);
+        if (done)
+            done(error);
         return error;
     }
     // Another program's write of the line between this read and its commit makes the commit
@@ -717,8 +747,11 @@ ORQ::CStr CGPSDataSample::WriteToLineFiles(CGPSInfo *gps, const char *hdPath, co
         ORQ::CFileGroupReplacement group(ORQ::kLineFileExtensions);
         const ORQ::CStr error = WriteLineOnce(group, gps, hdPath, dt1Path, gpsMode, set, line,
                                               clear, gpsElevation, progress);
-        if (error.empty() || group.Error() != ESTALE || attempt >= kLineRewrites)
+        if (error.empty() || group.Error() != ESTALE || attempt >= kLineRewrites) {
+            if (done)
+                done(error);
             return error;
+        }
     }
 }
 
@@ -737,24 +770,22 @@ ORQ::CStr CGPSDataSample::WriteLineOnce(ORQ::CFileGroupReplacement &group, CGPSI
     const std::string hdFile = ORQ::ResolveLinePath(hdName);
     if (gps && !group.Hold(hdFile)) {
         m_lineBusy = errno == EBUSY;
-        error.Format("Error saving to File %s.\n%s\n", hdName.c_str(), group.Why().c_str());
-        return error;
+        return SavingFailed(hdName, group.Why());
     }
     // Read under the hold: a write of another program that comes before the commit (or was
     // under way between the two reads) gives the header a new file, and the commit refuses; the
     // line is then read again.
     ORQ::Tamsel header;
-    if (!gps || header.Load(hdName.c_str(), ORQ::ST_FILE) || !header.GetTamsel()) {
-        error.Format("Unable to load data %s", hdName.c_str());
-        return error;
-    }
+    if (!gps)
+        return LoadFailed(hdName, std::string());
+    if (header.Load(hdName.c_str(), ORQ::ST_FILE) || !header.GetTamsel())
+        return LoadFailed(hdName, header.GetLastReason());
     const std::string dt1File = ORQ::ResolveLinePath(dt1Name);
     CArray3D block;
-    if (block.ReadDt1(dt1File.c_str(), header.GetTamsel()->m_traces, header.GetTamsel()->m_points,
-                      progress) != 0) {
-        error.Format("Unable to load data %s", dt1Name.c_str());
-        return error;
-    }
+    const int read = block.ReadDt1(dt1File.c_str(), header.GetTamsel()->m_traces,
+                                   header.GetTamsel()->m_points, progress);
+    if (read != 0)
+        return LoadFailed(dt1Name, TraceReadReason(read));
     const ORQ::STamsel hd = *header.GetTamsel();
 
     const ORQ::EUnitType unit = hd.m_stepSize.unit;
@@ -797,15 +828,22 @@ CLineWritesTogether *CLineWritesTogether::Current() {
 
 void CLineWritesTogether::Add(std::unique_ptr<ORQ::CFileGroupReplacement> group,
                               const std::string &hdName,
-                              std::function<ORQ::CStr(bool &busy)> rewrite) {
-    m_waiting.push_back({std::move(group), hdName, std::move(rewrite)});
+                              std::function<ORQ::CStr(bool &busy)> rewrite, LineWriteDone done) {
+    m_waiting.push_back({std::move(group), hdName, std::move(rewrite), std::move(done)});
     if (m_waiting.size() >= kBatch)
         Commit();
 }
 
+void CLineWritesTogether::NoteFailure(const std::string &error) {
+    m_failures.push_back(error);
+}
+
 std::string CLineWritesTogether::Finish() {
     Commit();
-    return m_errors;
+    std::string errors;
+    for (const std::string &error : m_failures)
+        errors += error;
+    return errors;
 }
 
 void CLineWritesTogether::Commit() {
@@ -818,8 +856,12 @@ void CLineWritesTogether::Commit() {
         groups.push_back(w.group.get());
     const std::vector<bool> committed = ORQ::CFileGroupReplacement::CommitTogether(groups);
     for (size_t i = 0; i < waiting.size(); ++i) {
-        if (committed[i])
+        const LineWriteDone &done = waiting[i].done;
+        if (committed[i]) {
+            if (done)
+                done(ORQ::CStr());
             continue;
+        }
         ORQ::CFileGroupReplacement &group = *waiting[i].group;
         ORQ::CStr error;
         bool busy = group.Error() == EBUSY;
@@ -830,12 +872,13 @@ void CLineWritesTogether::Commit() {
             error = waiting[i].rewrite(busy);
             t_together = self;
         } else {
-            error.Format("Error saving to File %s.\n%s\n", waiting[i].hdName.c_str(),
-                         group.Why().c_str());
+            error = SavingFailed(waiting[i].hdName, group.Why());
         }
+        if (done)
+            done(error);
         if (error.empty())
             continue;
-        m_errors += error;
+        m_failures.push_back(error);
         m_failed = m_failed || !busy;
     }
 }

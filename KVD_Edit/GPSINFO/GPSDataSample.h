@@ -15,6 +15,11 @@ class CFileGroupReplacement;
 class Tamsel;
 } // namespace ORQ
 
+// What became of one line's write-back, told once it is known: the error text of
+// CGPSDataSample::WriteToLineFiles, empty when the line's files were written or there was
+// nothing to write.
+using LineWriteDone = std::function<void(const ORQ::CStr &error)>;
+
 // Reads a line's GPS positions and elevations into the document's GPS data (GPS text files of
 // "Trace #" lines and "$GPGGA" sentences, the positions in the .dt1 trace headers, position and
 // elevation text files) and writes them back into the line's .hd and .dt1 files. It holds no
@@ -59,10 +64,15 @@ public:
     // clear, removes that kind of data instead. Both files are replaced together or not at
     // all. Returns the error text, empty on success. progress, when given, is called again and
     // again on the way (each block of the trace file read or written, each few hundred traces),
-    // so that a long line keeps the windows alive.
+    // so that a long line keeps the windows alive. Each error names the file and gives the
+    // system's reason on a line below.
+    // While a CLineWritesTogether is open, the line waits there for its commit (the result is
+    // then empty) and an error met before is noted there as well. done, when given, is told what
+    // became of the line once it is known: at once, or at that commit.
     ORQ::CStr WriteToLineFiles(CGPSInfo *gps, const char *hdPath, const char *dt1Path, bool gpsMode,
                                int set, int line, bool clear, bool gpsElevation,
-                               const std::function<void()> &progress = {});
+                               const std::function<void()> &progress = {},
+                               const LineWriteDone &done = {});
     // Whether the last WriteToLineFiles left its line because another program kept it busy.
     bool LineWasBusy() const { return m_lineBusy; }
 
@@ -100,13 +110,21 @@ public:
     static CLineWritesTogether *Current();
     // Takes the group of one line's files, written and finished, to commit (hdName: the header
     // as the errors name it); rewrite writes the line again alone, for a line changed meanwhile.
+    // done, when given, is told the line's outcome at its commit.
     void Add(std::unique_ptr<ORQ::CFileGroupReplacement> group, const std::string &hdName,
-             std::function<ORQ::CStr(bool &busy)> rewrite);
+             std::function<ORQ::CStr(bool &busy)> rewrite, LineWriteDone done = {});
+    // Notes the error of a line of the command that failed before its commit (the read of its
+    // files, or of the file to be written into them; the writing of its files): it is listed
+    // with the commits' failures.
+    void NoteFailure(const std::string &error);
     // Whether a commit failed otherwise than for a line another program kept busy: a command
     // over many lines stops there, as it stops at a line that failed alone.
     bool Failed() const { return m_failed; }
-    // Commits what waits; the errors of every commit so far, in the words of WriteToLineFiles.
+    // Commits what waits; the errors of every line that failed so far, in the words of
+    // WriteToLineFiles.
     std::string Finish();
+    // Those errors, one for each line that failed.
+    const std::vector<std::string> &Failures() const { return m_failures; }
 
     // How many lines wait at most: each keeps three descriptors open.
     static constexpr size_t kBatch = 64;
@@ -118,9 +136,10 @@ private:
         std::unique_ptr<ORQ::CFileGroupReplacement> group;
         std::string hdName;
         std::function<ORQ::CStr(bool &busy)> rewrite;
+        LineWriteDone done;
     };
     std::vector<SWaiting> m_waiting;
-    std::string m_errors;
+    std::vector<std::string> m_failures;
     bool m_failed = false;
     CLineWritesTogether *m_outer;
 };

@@ -33,6 +33,10 @@ const std::string &FileNameOf(const SGridInfo &row, int kind) {
     return kind == DFK_GPS ? row.gpsFileName : row.topoFileName;
 }
 
+std::string &FileNameOf(SGridInfo &row, int kind) {
+    return kind == DFK_GPS ? row.gpsFileName : row.topoFileName;
+}
+
 bool Exists(const std::string &path) {
     struct stat st {};
     return ::stat(path.c_str(), &st) == 0;
@@ -346,6 +350,18 @@ bool CGpsCommands::AskIncludeAllLines() {
     return true;
 }
 
+namespace {
+
+// How the rows of one attach came out, as their lines' writes are told (some at a commit after
+// the attach returned).
+struct SAttachOutcome {
+    int begun = 0;   // rows whose line write was begun
+    int settled = 0; // rows whose line write came to an end
+    int entered = 0; // rows whose file reached the project
+};
+
+} // namespace
+
 bool CGpsCommands::AttachDataFile(int kind, bool reload, SGridInfo *row) {
     if (!row)
         AskIncludeAllLines();
@@ -354,14 +370,35 @@ bool CGpsCommands::AttachDataFile(int kind, bool reload, SGridInfo *row) {
     if (rows.empty() || !file)
         return false;
     const std::string folder = ProjectFolder(file);
-    const CLineNodes *lines = LineNodes(file, rows.size());
-    bool attached = false;
     CBusyLevel busy;
     // A line another program keeps busy is waited for once in the whole attach.
     ORQ::CLineCommand command;
     std::optional<CLineWritesTogether> own;
     if (OwnWritesTogether(rows.size()))
         own.emplace();
+    // The entry of a file waits for its line's files: a project names a file as attached only
+    // where the line holds its values. A line that could not be written keeps its row and its
+    // entry as they were. The outcome may come at the commit of a larger command (the load):
+    // what it needs lives as long as the document.
+    const auto outcome = std::make_shared<SAttachOutcome>();
+    IGpsCommandHost *host = &m_host;
+    const auto entered = [host, kind, outcome](SGridInfo &r, const std::string &remembered,
+                                               const CStr &error) {
+        ++outcome->settled;
+        if (!error.empty()) {
+            FileNameOf(r, kind) = remembered;
+            StatusOf(r, kind) = GFS_BESIDE;
+            return;
+        }
+        if (!EditLineDataFileEntry(host->GetKvdFile(), r, remembered, kind, false,
+                                   host->GetLineNodes()))
+            return;
+        StatusOf(r, kind) = GFS_LOADED;
+        ++outcome->entered;
+        host->SetModifiedFlag();
+    };
+    // The lines that failed alone; those written together are listed where they are committed.
+    std::vector<std::string> failures;
     for (SGridInfo *r : rows) {
         BusyTick();
         const std::string remembered = FileNameOf(*r, kind);
@@ -370,23 +407,32 @@ bool CGpsCommands::AttachDataFile(int kind, bool reload, SGridInfo *row) {
         const std::string path = RowFilePath(folder, *r, DataKindExtension(kind));
         CStr errors;
         if (!m_host.AttachGPSOrTopoFile(path.c_str(), *r, kind, errors)) {
-            // The loader says why; the row shows the failure until the next reload.
-            if (!errors.empty())
-                ShowText(errors);
+            // The loader says why, with the lines that failed otherwise (its text begins with the
+            // line end that separates collected errors); the row shows the failure until the
+            // next reload.
+            const size_t text = errors.find_first_not_of('\n');
+            if (text != std::string::npos) {
+                if (CLineWritesTogether *together = CLineWritesTogether::Current())
+                    together->NoteFailure(errors.substr(text));
+                else
+                    failures.push_back(errors.substr(text));
+            }
             continue;
         }
-        if (EditLineDataFileEntry(file, *r, remembered, kind, false, lines)) {
-            attached = true;
-            MergeDataFile(kind, r, false, false);
-        }
+        ++outcome->begun;
+        const std::vector<std::string> alone = WriteRows(
+            kind, {r}, false, false, [entered, remembered](SGridInfo &written, const CStr &error) {
+                entered(written, remembered, error);
+            });
+        failures.insert(failures.end(), alone.begin(), alone.end());
     }
     if (own) {
-        if (const std::string errors = own->Finish(); !errors.empty())
-            ShowText(errors);
+        own->Finish();
+        failures.insert(failures.end(), own->Failures().begin(), own->Failures().end());
         own.reset();
     }
-    if (attached)
-        m_host.SetModifiedFlag();
+    command.Say();
+    ShowFailures(failures);
     if (reload) {
         // The load errors were reported when the project opened; what the attach itself met
         // it said above.
@@ -394,7 +440,8 @@ bool CGpsCommands::AttachDataFile(int kind, bool reload, SGridInfo *row) {
         m_host.ReloadNoErrors();
     }
     command.Say();
-    return attached;
+    // Rows still waiting for the commit of the command this attach is part of count as attached.
+    return outcome->entered > 0 || outcome->settled < outcome->begun;
 }
 
 void CGpsCommands::DetachDataFile(int kind) {
@@ -422,16 +469,32 @@ void CGpsCommands::DetachDataFile(int kind) {
 
 void CGpsCommands::MergeDataFile(int kind, SGridInfo *row, bool clear, bool gpsElevation) {
     const std::vector<SGridInfo *> rows = TargetRows(row);
+    if (rows.empty() || !m_host.GetKvdFile() || !m_host.GetGPSInfo())
+        return;
+    CBusyLevel busy;
+    // A line another program keeps busy is waited for once, its reload included.
+    ORQ::CLineCommand command;
+    const std::vector<std::string> failures = WriteRows(kind, rows, clear, gpsElevation, RowDone());
+    // Said once every line is let go.
+    command.Say();
+    ShowFailures(failures);
+    // What was written before a failure shows in the grid all the same.
+    if (!row)
+        m_host.ReloadNoErrors();
+    command.Say();
+}
+
+std::vector<std::string> CGpsCommands::WriteRows(int kind, const std::vector<SGridInfo *> &rows,
+                                                 bool clear, bool gpsElevation,
+                                                 const RowDone &done) {
+    std::vector<std::string> failures;
     ORQ::CKVDXmlFile *file = m_host.GetKvdFile();
     CGPSInfo *gps = m_host.GetGPSInfo();
     if (rows.empty() || !file || !gps)
-        return;
+        return failures;
     const std::string folder = ProjectFolder(file);
-    CBusyLevel busy;
-    // A line another program keeps busy is waited for once and named in the errors; the other
-    // lines are written all the same. Any other failure ends the command there.
-    ORQ::CLineCommand command;
-    std::string errors;
+    // A line another program keeps busy is named in the errors; the other lines are written all
+    // the same. Any other failure ends the command there.
     std::optional<CLineWritesTogether> own;
     if (OwnWritesTogether(rows.size()))
         own.emplace();
@@ -439,17 +502,26 @@ void CGpsCommands::MergeDataFile(int kind, SGridInfo *row, bool clear, bool gpsE
         BusyTick();
         const bool wanted = kind == DFK_GPS || StatusOf(*r, kind) == GFS_LOADED || clear ||
                             r->hdrGpsType != 0 || (gpsElevation && r->gpsStatus == GFS_LOADED);
-        if (!wanted)
+        if (!wanted) {
+            // Nothing to write: the line holds what it should.
+            if (done)
+                done(*r, CStr());
             continue;
+        }
         const std::string hd = RowFilePath(folder, *r, "hd");
         const std::string dt1 = RowFilePath(folder, *r, "dt1");
+        LineWriteDone told;
+        if (done)
+            told = [done, r](const CStr &error) { done(*r, error); };
         // Topography from the GPS elevations is written as topography: the positions stay.
         CGPSDataSample sample;
         const std::string error =
             sample.WriteToLineFiles(gps, hd.c_str(), dt1.c_str(), kind == DFK_GPS, r->setIndex,
-                                    r->lineIndex, clear, gpsElevation, BusyTick);
+                                    r->lineIndex, clear, gpsElevation, BusyTick, told);
         if (!error.empty()) {
-            errors += error;
+            // Lines written together are listed where they are committed.
+            if (!CLineWritesTogether::Current())
+                failures.push_back(error);
             if (!sample.LineWasBusy())
                 break;
         }
@@ -457,17 +529,15 @@ void CGpsCommands::MergeDataFile(int kind, SGridInfo *row, bool clear, bool gpsE
             break;
     }
     if (own) {
-        errors = own->Finish() + errors;
-        own.reset();
+        own->Finish();
+        failures = own->Failures();
     }
-    // Said once every line is let go.
-    command.Say();
-    if (!errors.empty())
-        ShowText(errors);
-    // What was written before a failure shows in the grid all the same.
-    if (!row)
-        m_host.ReloadNoErrors();
-    command.Say();
+    return failures;
+}
+
+void CGpsCommands::ShowFailures(const std::vector<std::string> &failures) {
+    if (!failures.empty())
+        ShowText(ORQ::ListInMessage(failures));
 }
 
 namespace {
@@ -576,8 +646,6 @@ std::string AttachImportedGps(ORQ::CKVDXmlFile *file, CGPSInfo *gps, const SGrid
                               const std::string &gpsPath, const std::string &hdPath) {
     if (!file || !gps)
         return std::string();
-    if (!CGpsCommands::EditLineDataFileEntry(file, row, std::string(), DFK_GPS, false))
-        return std::string();
     CGPSDataSample sample;
     sample.AddLine(gps, row.setIndex, row.orientation, row.lineIndex, row.step, row.numTraces,
                    gpsPath.c_str());
@@ -589,8 +657,13 @@ std::string AttachImportedGps(ORQ::CKVDXmlFile *file, CGPSInfo *gps, const SGrid
     const size_t dot = hdPath.find_last_of('.');
     const std::string dt1 =
         ORQ::ResolveLinePath((dot == std::string::npos ? hdPath : hdPath.substr(0, dot)) + ".dt1");
-    return CGPSDataSample().WriteToLineFiles(gps, hdPath.c_str(), dt1.c_str(), true, row.setIndex,
-                                             row.lineIndex, false, false, BusyTick);
+    // The entry follows the line's files: a line that could not be written names no GPS file.
+    return CGPSDataSample().WriteToLineFiles(
+        gps, hdPath.c_str(), dt1.c_str(), true, row.setIndex, row.lineIndex, false, false, BusyTick,
+        [file, row](const CStr &error) {
+            if (error.empty())
+                CGpsCommands::EditLineDataFileEntry(file, row, std::string(), DFK_GPS, false);
+        });
 }
 
 SGridInfo ImportedGridRow(const SImportedLine &line, int setIndex, int lineIndex) {

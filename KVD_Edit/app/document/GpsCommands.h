@@ -4,6 +4,7 @@
 #include "KVD_Edit/app/grid/GridInfo.h"
 #include "orq_utils/Str.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
@@ -19,6 +20,9 @@ class CKVDXmlFile;
 
 // What the GPS and topography commands need of the document and of the grid of its frame. The
 // document answers with its project holder, its GPS data and its child frame; tests record.
+// An attach that is part of a load learns what became of its lines' writes after it returned
+// (the load commits them together): it keeps the host for then, so a host lives as long as
+// the document it answers for.
 class IGpsCommandHost {
 public:
     virtual ~IGpsCommandHost() = default;
@@ -102,16 +106,21 @@ public:
 
     // Attaches the file of the kind beside each row whose status for the kind is 2. Without a
     // row, asks first whether all lines are meant (exactly one row selected). With reload, the
-    // interface is rebuilt and the grid reloaded with error report. True when a file was
-    // attached.
+    // interface is rebuilt and the grid reloaded with error report. The file's entry reaches
+    // the project, and the row's status becomes 1, only once the line's files hold its values;
+    // a line that could not be written keeps its row and its entry as they were. Its failure
+    // is named in one message with the others: this command's, or that of a larger command
+    // (the load) that commits its lines together and so learns the outcome after this returns.
+    // True when a file was attached, or waits for that commit.
     bool AttachDataFile(int kind, bool reload, SGridInfo *row);
     // Removes the data-file entry of the kind from the lines of the selected rows whose file of
     // the kind is attached (GPS status 1, 3 or 5; topography 1 or 3); the line files stay.
     void DetachDataFile(int kind);
     // Writes the values of the kind that the GPS data holds for each row into the row's .hd and
     // .dt1 files (clear: removes them; gpsElevation: the GPS elevations become the topography).
-    // The first failure is shown and ends the command; without a given row the grid is reloaded
-    // in any case.
+    // The first failure ends the command (a line another program keeps busy does not); the
+    // lines that failed are named in one message, or in that of the larger command that commits
+    // them. Without a given row the grid is reloaded in any case.
     void MergeDataFile(int kind, SGridInfo *row, bool clear, bool gpsElevation);
     // Writes the missing file of the kind for each row from its trace headers; a row whose file
     // exists keeps it. The last result of WriteGpsFileFromTraces, or kNothingRecovered.
@@ -142,6 +151,14 @@ public:
     static std::string ProjectFolder(ORQ::CKVDXmlFile *file);
 
 private:
+    // Told what became of a row's line write (the error text, empty when written).
+    using RowDone = std::function<void(SGridInfo &row, const ORQ::CStr &error)>;
+    // The writes of MergeDataFile, each row's outcome told to done when given. The errors of
+    // the lines that failed, but none of those a larger command commits (it lists them).
+    std::vector<std::string> WriteRows(int kind, const std::vector<SGridInfo *> &rows, bool clear,
+                                       bool gpsElevation, const RowDone &done);
+    // The lines' errors in one message that fits the screen.
+    static void ShowFailures(const std::vector<std::string> &failures);
     std::vector<SGridInfo *> TargetRows(SGridInfo *row) const;
     // The host's line index, else one of this command's own for several rows (null for one).
     const CLineNodes *LineNodes(ORQ::CKVDXmlFile *file, size_t rows);
@@ -158,11 +175,12 @@ private:
 bool AttachFileToRow(CGPSInfo *gps, const std::string &path, const std::string &folder,
                      SGridInfo &row, int kind, ORQ::CStr &errors, CGpsFileMemo *gpsFiles = nullptr);
 
-// The GPS step of a line import: the GPS file beside the new line is entered as the line's
-// data-file entry (from row: set and line names, extent, step, unit and the GPS file's name
-// relative to the project folder), read into the GPS data under the row's set and line index
-// (fewer than two fixes show the loader's text) and its positions written into the line's .hd
-// and .dt1 files. Returns the write-back's error text for the import's report.
+// The GPS step of a line import: the GPS file beside the new line is read into the GPS data
+// under the row's set and line index (fewer than two fixes show the loader's text), its
+// positions written into the line's .hd and .dt1 files and, once they are, entered as the
+// line's data-file entry (from row: set and line names, extent, step, unit and the GPS file's
+// name relative to the project folder). Returns the write-back's error text for the import's
+// report.
 std::string AttachImportedGps(ORQ::CKVDXmlFile *file, CGPSInfo *gps, const SGridInfo &row,
                               const std::string &gpsPath, const std::string &hdPath);
 

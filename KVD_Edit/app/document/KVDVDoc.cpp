@@ -78,6 +78,49 @@ CKVDVDoc::LocalWorldDialogFactory g_localWorldFactory = &CLWCDefinition::Create;
 
 wxIMPLEMENT_DYNAMIC_CLASS(CKVDVDoc, wxDocument);
 
+// The document's project and GPS data, and the grid and reloads of its child frame, as they
+// are at each call: the commands keep the host for the outcome of a load's line writes.
+class CKVDVDoc::CGpsHost : public IGpsCommandHost {
+public:
+    explicit CGpsHost(CKVDVDoc &doc) : m_doc(doc) {}
+
+    ORQ::CKVDXmlFile *GetKvdFile() override { return m_doc.m_dataFiles.GetKvdXmlFile(); }
+    CGPSInfo *GetGPSInfo() override { return &m_doc.m_gpsInfo; }
+    int GetNumRows() const override { return Grid() ? Grid()->GetNumRows() : 0; }
+    SGridInfo *GetRowInfo(int row) override { return Grid() ? Grid()->GetRowInfo(row) : nullptr; }
+    bool IsRowSelected(int row) const override { return Grid() && Grid()->IsRowSelected(row); }
+    int GetSelectedCount() const override { return Grid() ? Grid()->GetSelectedCount() : 0; }
+    void SelectAllLines() override {
+        if (CChildFrame *frame = Frame())
+            frame->SelectAllLines();
+    }
+    bool AttachGPSOrTopoFile(const char *path, SGridInfo &row, int kind,
+                             ORQ::CStr &errors) override {
+        CChildFrame *frame = Frame();
+        return frame && frame->AttachGPSOrTopoFile(path, row, kind, errors);
+    }
+    void SetModifiedFlag() override { m_doc.Modify(true); }
+    void UpdateKvdDataBlockPtr() override { m_doc.m_dataFiles.UpdateKvdDataBlockPtr(); }
+    void ReloadReportErrors() override {
+        if (CChildFrame *frame = Frame())
+            frame->LoadDOMReportErrors();
+    }
+    void ReloadNoErrors() override {
+        if (CChildFrame *frame = Frame())
+            frame->ReloadDOMReportNoErrors();
+    }
+    const CLineNodes *GetLineNodes() override { return m_doc.LineNodes(); }
+
+private:
+    CChildFrame *Frame() const { return dynamic_cast<CChildFrame *>(m_doc.GetFrame()); }
+    KVDGridView *Grid() const {
+        CChildFrame *frame = Frame();
+        return frame ? frame->GetGridView() : nullptr;
+    }
+
+    CKVDVDoc &m_doc;
+};
+
 CKVDVDoc::CKVDVDoc() : m_settings(std::make_unique<CMapperSettings>()) {
     m_focusList.SetOwner(this, &m_dataFiles);
     m_gpsInfo.SetLWCDefinition(&m_settings->LocalWorld);
@@ -434,45 +477,6 @@ bool CKVDVDoc::DoSaveDocument(const wxString &) {
 
 // ---- GPS and topography commands of the grid's rows -----------------------------------------
 
-// The document's project and GPS data, and the grid and reloads of its child frame.
-class CKVDVDoc::CGpsHost : public IGpsCommandHost {
-public:
-    explicit CGpsHost(CKVDVDoc &doc)
-        : m_doc(doc), m_frame(dynamic_cast<CChildFrame *>(doc.GetFrame())),
-          m_grid(m_frame ? m_frame->GetGridView() : nullptr) {}
-
-    ORQ::CKVDXmlFile *GetKvdFile() override { return m_doc.m_dataFiles.GetKvdXmlFile(); }
-    CGPSInfo *GetGPSInfo() override { return &m_doc.m_gpsInfo; }
-    int GetNumRows() const override { return m_grid ? m_grid->GetNumRows() : 0; }
-    SGridInfo *GetRowInfo(int row) override { return m_grid ? m_grid->GetRowInfo(row) : nullptr; }
-    bool IsRowSelected(int row) const override { return m_grid && m_grid->IsRowSelected(row); }
-    int GetSelectedCount() const override { return m_grid ? m_grid->GetSelectedCount() : 0; }
-    void SelectAllLines() override {
-        if (m_frame)
-            m_frame->SelectAllLines();
-    }
-    bool AttachGPSOrTopoFile(const char *path, SGridInfo &row, int kind,
-                             ORQ::CStr &errors) override {
-        return m_frame && m_frame->AttachGPSOrTopoFile(path, row, kind, errors);
-    }
-    void SetModifiedFlag() override { m_doc.Modify(true); }
-    void UpdateKvdDataBlockPtr() override { m_doc.m_dataFiles.UpdateKvdDataBlockPtr(); }
-    void ReloadReportErrors() override {
-        if (m_frame)
-            m_frame->LoadDOMReportErrors();
-    }
-    void ReloadNoErrors() override {
-        if (m_frame)
-            m_frame->ReloadDOMReportNoErrors();
-    }
-    const CLineNodes *GetLineNodes() override { return m_doc.LineNodes(); }
-
-private:
-    CKVDVDoc &m_doc;
-    CChildFrame *m_frame;
-    KVDGridView *m_grid;
-};
-
 void CKVDVDoc::DropLineNodes() {
     // The handles of a file object that is gone went with it.
     if (m_lineNodes && m_lineNodesFileGeneration != m_dataFiles.GetFileGeneration())
@@ -493,21 +497,24 @@ const CLineNodes *CKVDVDoc::LineNodes() {
 }
 
 bool CKVDVDoc::AttachDataFile(int kind, const char *, SGridInfo &row) {
-    CGpsHost host(*this);
-    return CGpsCommands(host).AttachDataFile(kind, false, &row);
+    return CGpsCommands(GpsHost()).AttachDataFile(kind, false, &row);
 }
 
 void CKVDVDoc::RecoverDataFile(int kind, SGridInfo &row) {
-    CGpsHost host(*this);
-    CGpsCommands(host).RecoverDataFile(kind, &row, false);
+    CGpsCommands(GpsHost()).RecoverDataFile(kind, &row, false);
+}
+
+IGpsCommandHost &CKVDVDoc::GpsHost() {
+    if (!m_gpsHost)
+        m_gpsHost = std::make_unique<CGpsHost>(*this);
+    return *m_gpsHost;
 }
 
 void CKVDVDoc::RunGpsCommand(const std::function<void(CGpsCommands &)> &command) {
     // The grid's status cells reach the commands without their menu rules.
     if (IsSelectingInView())
         return;
-    CGpsHost host(*this);
-    CGpsCommands commands(host);
+    CGpsCommands commands(GpsHost());
     command(commands);
 }
 
@@ -517,7 +524,7 @@ void CKVDVDoc::OnEditGpsAttach() {
         // The first GPS of a project switches GPS on, with a definition to be fitted anew.
         if (m_gpsInfo.HasGPSData() && m_settings->LocalWorld.EnableGPS == 0) {
             m_gpsInfo.ResetLWCDefinition(1);
-            CGpsHost(*this).ReloadReportErrors();
+            GpsHost().ReloadReportErrors();
         }
     });
 }

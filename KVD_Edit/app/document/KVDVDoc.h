@@ -16,6 +16,7 @@
 
 class CGpsCommands;
 class CLineNodes;
+class IGpsCommandHost;
 class IProjectFrame;
 class wxWindow;
 
@@ -166,6 +167,8 @@ private:
     // Runs a GPS or topography command on the frame's rows (nothing while the local-to-world
     // dialog waits for a point).
     void RunGpsCommand(const std::function<void(CGpsCommands &)> &command);
+    // What the GPS commands need of the document and its frame, kept as long as the document.
+    IGpsCommandHost &GpsHost();
     // The index of the project's lines for the GPS commands, built again once the project was
     // edited (the holder's generation changed); null without a project.
     const CLineNodes *LineNodes();
@@ -188,6 +191,7 @@ private:
     unsigned m_lineNodesGeneration = 0;
     unsigned m_lineNodesFileGeneration = 0;
     std::unique_ptr<ILocalWorldDialog> m_localWorldDialog;
+    std::unique_ptr<CGpsHost> m_gpsHost;
     int m_newFileFlag = 0;
     SLocalWorldDef m_savedDefinition;
 

@@ -4,6 +4,7 @@
 #include "KVD3/KvdDataBlockInterface.h"
 #include "KVD3/XmlDom.h"
 #include "KVD_Edit/app/shell/BusyIndicator.h"
+#include "orq_utils/MessageSink.h"
 #include "orq_utils/storage/ReplacementSweep.h"
 
 #include <new>
@@ -72,12 +73,16 @@ int CKvdGprDataFiles::RemoveLines(const std::vector<ORQ::CKvdDataBlock_V110::SRe
 }
 
 int CKvdGprDataFiles::SaveKvdXmlFile(const char *path) {
+    m_saveFailure.clear();
     if (!m_file)
         return XML_SAVE_WRITE_FAILED;
     const ORQ::CStr previous = m_file->GetFilePathName();
     const int result = m_file->Save(ORQ::CStr(path ? path : ""));
-    if (result != 0)
+    if (result != 0) {
         m_file->SetFilePathName(previous);
+        if (const CXmlDom *dom = m_file->GetFileHnd())
+            m_saveFailure = ORQ::SystemReason(dom->GetSaveError());
+    }
     return result;
 }
 

@@ -48,6 +48,9 @@ public:
     // path. 0 written, else the library's failure code. The file takes a new path only once it
     // has been written there; a failed write keeps the path it had.
     int SaveKvdXmlFile(const char *path);
+    // Why the last SaveKvdXmlFile failed, in the system's words; empty when it was written or
+    // the failure was none of the system's.
+    const std::string &GetSaveFailure() const { return m_saveFailure; }
 
     // The project's path, empty when no file is held.
     std::string GetFilePathName() const;
@@ -67,4 +70,5 @@ private:
     std::unique_ptr<ORQ::CKvdDataBlockInterface> m_interface;
     unsigned m_generation = 0;
     unsigned m_fileGeneration = 0;
+    std::string m_saveFailure;
 };

@@ -31,9 +31,9 @@ bool CProjectLoader::CreateFromTemplate(CKvdGprDataFiles &holder, CMapperSetting
         file->AppendCreatedByBlock(MakeCreatedBy(identity, "FILE CREATION"));
 
     if (holder.SaveKvdXmlFile(newPath.c_str()) != 0) {
+        const std::string reason = holder.GetSaveFailure();
         holder.Close();
-        ORQ::ShowMessage(std::string(kMsgCreateFailed) + newPath + kMsgCreateFailedTail,
-                         ORQ::MB_OK);
+        ORQ::ShowMessage(CreateFailedMessage(newPath, reason), ORQ::MB_OK);
         return false;
     }
     return true;

@@ -108,6 +108,10 @@ void UndoRecords(ORQ::CKVDXmlFile *file, const SAppendedRecords &r) {
 
 } // namespace
 
+std::string CreateFailedMessage(const std::string &path, const std::string &reason) {
+    return ORQ::WithReason(std::string(kMsgCreateFailed) + path + kMsgCreateFailedTail, reason);
+}
+
 bool CopyFileToFreeName(const std::string &from, const std::string &to) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
@@ -219,8 +223,7 @@ bool CProjectSaver::WriteProject(const char *path, const std::string &shownPath,
     BusyTick();
     if (saved != 0) {
         UndoRecords(file, before);
-        ORQ::ShowMessage(std::string(kMsgCreateFailed) + shownPath + kMsgCreateFailedTail,
-                         ORQ::MB_OK);
+        ORQ::ShowMessage(CreateFailedMessage(shownPath, m_holder.GetSaveFailure()), ORQ::MB_OK);
         return false;
     }
     if (m_handBack)
@@ -253,7 +256,7 @@ bool CProjectSaver::SaveAs(const std::string &path, int changeFlags) {
         return false;
     }
     if (path.empty()) {
-        ORQ::ShowMessage(std::string(kMsgCreateFailed) + path + kMsgCreateFailedTail, ORQ::MB_OK);
+        ORQ::ShowMessage(CreateFailedMessage(path, ORQ::SystemReason(ENOENT)), ORQ::MB_OK);
         return false;
     }
     // A path that names the project's own file, by whatever spelling, is a save over it.

@@ -100,6 +100,8 @@ inline constexpr const char *kMsgModifiedByFailed =
 inline constexpr const char *kMsgCreateFailed =
     "An error occured while creating new KVD file.\nUnable to create KVD file:\n";
 inline constexpr const char *kMsgCreateFailedTail = "\nOperation aborted.\n";
+// That message for path, the system's reason (CKvdGprDataFiles::GetSaveFailure) on a line below.
+std::string CreateFailedMessage(const std::string &path, const std::string &reason);
 // Follows the project's path when its file changed on disk since it was read or written here.
 inline constexpr const char *kMsgChangedOnDisk =
     " has been changed by another program since it was opened or last saved. Save over it?";

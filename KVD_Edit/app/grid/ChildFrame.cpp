@@ -31,6 +31,9 @@
 #include <wx/splitter.h>
 #include <wx/utils.h>
 
+#include <algorithm>
+#include <vector>
+
 using namespace KVDCmd;
 
 namespace {
@@ -71,7 +74,16 @@ public:
     }
     bool AskImportGps() override { return m_frame.AskImportGps() == 1; }
     bool AttachGps(SGridInfo &row) override {
-        return m_doc.AttachDataFile(IGridDocument::kGpsKind, nullptr, row);
+        const bool attached = m_doc.AttachDataFile(IGridDocument::kGpsKind, nullptr, row);
+        if (attached)
+            m_attached.push_back(&row);
+        return attached;
+    }
+    // Whether an attached file reached the project: its line's files were written (the load
+    // commits them after the rows are built; the attach marks a row so once they are).
+    bool AnyEntered() const {
+        return std::any_of(m_attached.begin(), m_attached.end(),
+                           [](const SGridInfo *row) { return row->gpsStatus == GFS_LOADED; });
     }
     void RecoverGps(SGridInfo &row) override {
         m_doc.RecoverDataFile(IGridDocument::kGpsKind, row);
@@ -82,6 +94,8 @@ private:
     CChildFrame &m_frame;
     IGridDocument &m_doc;
     CGpsFileMemo &m_gpsFiles;
+    // The rows whose GPS file was attached (the load's rows: they live until it ends).
+    std::vector<const SGridInfo *> m_attached;
 };
 
 } // namespace
@@ -375,10 +389,14 @@ void CChildFrame::LoadKVD(const std::string &path, bool alreadyOpen, bool report
     CFrameLoadHooks hooks(*this, *doc, m_gpsFiles);
     // A GPS file that is as the last load read it is not read and converted again.
     m_gpsFiles.BeginLoad();
-    // The GPS files attached as the rows are built are written into their lines together.
+    // The GPS files attached as the rows are built are written into their lines together; a
+    // file reaches the project as its line's files are written.
     CLineWritesTogether lineWrites;
     CGridRowBuilder::SResult result = CGridRowBuilder::Build(input, hooks);
-    const std::string writeErrors = lineWrites.Finish();
+    lineWrites.Finish();
+    // An attach whose line could not be written leaves the line as it was, but the GPS data
+    // hold the file read for it: the reload below puts them right too.
+    const bool gpsEntered = hooks.AnyEntered();
     m_gpsFiles.EndLoad();
     if (CGPSInfo *gps = doc->GetGPSInfo())
         gps->EndReload();
@@ -398,15 +416,17 @@ void CChildFrame::LoadKVD(const std::string &path, bool alreadyOpen, bool report
         ORQ::ShowMessage(CGridRowBuilder::kErrorIntro + CGridRowBuilder::CutErrors(result.errors),
                          ORQ::MB_OK | ORQ::MB_ICONWARNING);
     m_reportedErrors = reportErrors ? result.errors : std::string();
-    // What the attached GPS files' writes into their lines met, as the attach of one line says.
-    if (!writeErrors.empty())
-        ORQ::ShowMessage(writeErrors, ORQ::MB_OK);
+    // The lines whose GPS files could not be attached (read, or written into the lines), in
+    // one message.
+    if (!lineWrites.Failures().empty())
+        ORQ::ShowMessage(ORQ::ListInMessage(lineWrites.Failures()), ORQ::MB_OK);
     m_gpsImportAnswer = 0;
 
     CMapperSettings *settings = doc->GetMapperSettings();
     CGPSInfo *gps = doc->GetGPSInfo();
     if (result.gpsAttached) {
-        if (gps && settings && gps->HasGPSData() && settings->LocalWorld.EnableGPS == 0)
+        if (gpsEntered && gps && settings && gps->HasGPSData() &&
+            settings->LocalWorld.EnableGPS == 0)
             gps->ResetLWCDefinition(2);
         files->UpdateKvdDataBlockPtr();
         auto *event = new wxCommandEvent(wxEVT_MENU, ToWxId(ID_RELOAD_REPORT_ERRORS));

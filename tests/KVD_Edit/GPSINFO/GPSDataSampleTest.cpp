@@ -398,18 +398,19 @@ TEST_F(WriteBackFixture, UnreadableFilesAreRefusedAndNothingIsWritten) {
     const std::string hd = kvdtest::ReadFile(hdPath), dt1 = kvdtest::ReadFile(dt1Path);
     EXPECT_EQ(
         reader.WriteToLineFiles(&gps, hdPath.c_str(), dt1Path.c_str(), true, 0, 0, false, false),
-        "Unable to load data " + dt1Path);
+        "Unable to load data " + dt1Path +
+            "\nthe file holds more than the traces its header names\n");
     kvdtest::WriteFile(dt1Path, dt1.substr(0, dt1.size() - 2)); // one byte short
     EXPECT_EQ(
         reader.WriteToLineFiles(&gps, hdPath.c_str(), dt1Path.c_str(), true, 0, 0, false, false),
-        "Unable to load data " + dt1Path);
+        "Unable to load data " + dt1Path + "\nthe file holds fewer traces than its header names\n");
     EXPECT_EQ(kvdtest::ReadFile(hdPath), hd);
     EXPECT_EQ(kvdtest::ReadFile(dt1Path), dt1.substr(0, dt1.size() - 2));
 
     const std::string missing = dir.File("NONE.hd");
     EXPECT_EQ(
         reader.WriteToLineFiles(&gps, missing.c_str(), dt1Path.c_str(), true, 0, 0, false, false),
-        "Unable to load data " + missing);
+        "Unable to load data " + missing + "\nNo such file or directory\n");
     EXPECT_EQ(kvdtest::ReadFile(dt1Path), dt1.substr(0, dt1.size() - 2));
 }
 
@@ -425,7 +426,7 @@ TEST_F(WriteBackFixture, FailedWriteOfEitherFileLeavesBothByteIdentical) {
         ScopedFileSizeLimit limit(4096); // the trace file cannot be written
         EXPECT_EQ(reader.WriteToLineFiles(&gps, hdPath.c_str(), dt1Path.c_str(), true, 0, 0, false,
                                           false),
-                  "Error saving to File " + dt1Path + ".\n");
+                  "Error saving to File " + dt1Path + ".\nFile too large\n");
     }
     EXPECT_EQ(kvdtest::ReadFile(hdPath), hd);
     EXPECT_EQ(kvdtest::ReadFile(dt1Path), dt1);
@@ -442,7 +443,7 @@ TEST_F(WriteBackFixture, FailedWriteOfEitherFileLeavesBothByteIdentical) {
         ScopedFileSizeLimit limit(4096);
         EXPECT_EQ(reader.WriteToLineFiles(&gps, hdPath.c_str(), dt1Path.c_str(), true, 0, 0, false,
                                           false),
-                  "Error saving to File " + hdPath + ".\n");
+                  "Error saving to File " + hdPath + ".\nFile too large\n");
     }
     EXPECT_EQ(kvdtest::ReadFile(hdPath), hd2);
     EXPECT_EQ(kvdtest::ReadFile(dt1Path), dt12);

@@ -16,8 +16,15 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
+#include <cstdio>
+#include <functional>
+#include <optional>
 #include <thread>
+#include <vector>
 
 namespace TH = TraceHeaderField;
 
@@ -283,4 +290,80 @@ TEST_F(LinePair, WriteBacksCommittedTogetherKeepAChangeMadeBetweenTheReadAndTheC
     EXPECT_EQ(positions, line.traces);
     EXPECT_EQ(elevations, line.traces);
     EXPECT_EQ(kvdtest::DescribeLeftovers(dir.Path()), "");
+}
+
+// A line that cannot be written is told once, naming its file with the system's reason below:
+// written alone by the result and its done, written with others by its done at the commit and in
+// the failures of the lines written together. Its files stay as they were.
+TEST_F(LinePair, AFailedLineIsToldOnceWithItsFileAndTheSystemsReason) {
+    struct Case {
+        const char *name;
+        std::function<void()> spoil; // makes the line's write fail
+        std::string text;            // the whole error, or its first line when reasonOpen
+        bool reasonOpen = false;     // the reason's words come from the storage, not checked
+        bool atCommit = false;       // the failure comes at the commit
+    };
+    const auto folderFor = [](const std::string &path) {
+        ASSERT_EQ(std::remove(path.c_str()), 0);
+        ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);
+    };
+    const Case cases[] = {
+        {"the trace file is a folder", [&] { folderFor(dt1); },
+         "Unable to load data " + dt1 + "\nIs a directory\n"},
+        {"the header is a folder", [&] { folderFor(hd); },
+         "Unable to load data " + hd + "\nit is not a file\n"},
+        {"no room for the trace file", nullptr,
+         "Error saving to File " + dt1 + ".\nFile too large\n"},
+        {"the commit is stopped", nullptr, "Error saving to File " + hd + ".", true, true},
+    };
+    for (const bool together : {false, true}) {
+        for (const Case &c : cases) {
+            SCOPED_TRACE(std::string(c.name) + (together ? ", written together" : ", alone"));
+            // A fresh line each time.
+            for (const std::string &path : {hd, dt1})
+                if (::rmdir(path.c_str()) != 0)
+                    std::remove(path.c_str());
+            ASSERT_TRUE(kvdtest::WriteRadarLine(base, line));
+            const std::string hdBefore = kvdtest::ReadFile(hd), dt1Before = kvdtest::ReadFile(dt1);
+            if (c.spoil)
+                c.spoil();
+            std::vector<std::string> told;
+            const LineWriteDone done = [&](const ORQ::CStr &error) { told.push_back(error); };
+            std::optional<CLineWritesTogether> writes;
+            if (together)
+                writes.emplace();
+            std::string result, failures;
+            {
+                std::optional<kvdtest::ScopedFileSizeLimit> full;
+                if (std::string(c.name) == "no room for the trace file")
+                    full.emplace(4096);
+                std::optional<StopAfter> stop;
+                if (c.atCommit)
+                    stop.emplace(ORQ::CFileGroupReplacement::STEP_TEMPORARIES);
+                result = CGPSDataSample().WriteToLineFiles(&gps, hd.c_str(), dt1.c_str(), true, 0,
+                                                           0, false, false, {}, done);
+                if (writes)
+                    failures = writes->Finish();
+            }
+            ASSERT_EQ(told.size(), 1u) << "told once";
+            const std::string error = told[0];
+            if (c.reasonOpen) {
+                EXPECT_EQ(error.substr(0, c.text.size() + 1), c.text + "\n");
+                EXPECT_GT(error.size(), c.text.size() + 2) << "a reason follows: " << error;
+                EXPECT_EQ(error.back(), '\n');
+            } else {
+                EXPECT_EQ(error, c.text);
+            }
+            EXPECT_EQ(result, together && c.atCommit ? "" : error)
+                << "a line written together waits for its commit";
+            if (writes) {
+                EXPECT_EQ(failures, error);
+                EXPECT_EQ(writes->Failures(), std::vector<std::string>{error});
+            }
+            if (!c.spoil) {
+                EXPECT_EQ(kvdtest::ReadFile(hd), hdBefore);
+                EXPECT_EQ(kvdtest::ReadFile(dt1), dt1Before);
+            }
+        }
+    }
 }

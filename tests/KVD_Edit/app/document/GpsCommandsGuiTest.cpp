@@ -179,6 +179,50 @@ TEST(GpsCommandsGui, YesToTheGpsQuestionAttachesTheGpsFiles) {
     SaveScreenshot(p.frame, "gps_attached_on_open");
 }
 
+// Yes at the open of a project on a full disk: the lines whose files took their GPS are attached,
+// the others keep their rows and name no GPS file in the project, and one message that fits the
+// screen names them, with the reason.
+TEST(GpsCommandsGui, LinesThatCannotTakeTheirGpsAtTheOpenKeepTheirRowsAndAreNamedOnce) {
+    std::vector<GridLineLayout> lines = {Line("A", 0, true)};
+    for (int i = 1; i <= 12; ++i) {
+        // 201 traces: more than the disk's room for a file, where A's 21 traces fit.
+        GridLineLayout l = Line("B" + std::to_string(i), i, true);
+        l.positions = {{0, double(i), 0, "m"}, {100, double(i), 1, "m"}};
+        l.final = 100;
+        lines.push_back(l);
+    }
+    // The disk fills once the project is written, before it is opened.
+    std::unique_ptr<ScopedFileSizeLimit> disk;
+    OpenedProject p(lines, ORQ::IDYES, [&](const std::string &) {
+        disk = std::make_unique<ScopedFileSizeLimit>(16384);
+    });
+    ASSERT_NE(p.grid, nullptr);
+    ASSERT_TRUE(WaitFor([&] { return p.grid->GetRowInfo(p.RowOf("A"))->gpsStatus == GFS_LOADED; }))
+        << Sink().AllTexts();
+    disk.reset();
+
+    ASSERT_EQ(2u, Sink().Messages().size()) << Sink().AllTexts();
+    EXPECT_EQ(CGridRowBuilder::kGpsQuestion, Sink().Messages()[0].text);
+    std::string named;
+    for (int i = 1; i <= 10; ++i)
+        named += "Error saving to File " + p.dir.File("B" + std::to_string(i) + ".dt1") +
+                 ".\nFile too large\n";
+    EXPECT_EQ(named + "and 2 more\n", Sink().Messages()[1].text);
+
+    const std::string xml = p.Xml();
+    EXPECT_EQ(1, CountText(xml, "<FileType UID=\"GPS@@@\"/>")) << xml;
+    EXPECT_NE(xml.find("<DataFile name=\"A\" seq=\"1\" ext=\"GPS\">"), std::string::npos);
+    EXPECT_EQ("1", p.Cell("A", CGridRowFormatter::COL_GPS));
+    for (int i = 1; i <= 12; ++i) {
+        const std::string line = "B" + std::to_string(i);
+        SCOPED_TRACE(line);
+        EXPECT_EQ(GFS_BESIDE, p.grid->GetRowInfo(p.RowOf(line))->gpsStatus);
+        EXPECT_EQ("2", p.Cell(line, CGridRowFormatter::COL_GPS));
+    }
+    p.frame->Raise();
+    SaveScreenshot(p.frame, "gps_attached_where_written");
+}
+
 // A No is the project's answer: the open leaves a change to save, the close asks for it, and
 // the saved project opens again without the question.
 TEST(GpsCommandsGui, NoToTheGpsQuestionIsSavedWithTheProject) {

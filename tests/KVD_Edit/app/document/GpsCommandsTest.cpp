@@ -172,6 +172,22 @@ GridLineLayout WithGpsEntry(const std::string &name, double y) {
     return l;
 }
 
+// A line of 201 traces (32160 bytes of trace file), with a GPS file beside it: more than a file
+// may hold under kSmallDisk, where the lines of Line() (3360 bytes) still fit.
+GridLineLayout LongLine(const std::string &name, double y) {
+    GridLineLayout l = Line(name, y);
+    l.positions = {{0, y, 0, "m"}, {100, y, 1, "m"}};
+    l.final = 100;
+    l.gpsBeside = true;
+    return l;
+}
+constexpr rlim_t kSmallDisk = 16384;
+
+// What the write-back says of a line whose trace file did not fit.
+std::string NoRoomFor(const Project &p, const std::string &line) {
+    return "Error saving to File " + p.File(line + ".dt1") + ".\nFile too large\n";
+}
+
 GridProjectLayout Layout(std::vector<GridLineLayout> lines) {
     GridProjectLayout layout;
     layout.lines = std::move(lines);
@@ -275,21 +291,24 @@ TEST(GpsCommands, DetachRemovesOnlyThatEntryAndLeavesTheLineFilesAlone) {
 }
 
 TEST(GpsCommands, FewFixesOrAFailedReadShowTheLoadersTextAndCanBeDetached) {
-    GridLineLayout one = Line("ONE", 0);
-    one.gpsBeside = true;
-    one.gpsFixes = 1;
+    GridLineLayout one = Line("ONE", 0), two = Line("TWO", 2);
+    one.gpsBeside = two.gpsBeside = true;
+    one.gpsFixes = two.gpsFixes = 1;
     GridLineLayout few = Line("FEW", 1);
     few.gpsEntry = true;
     few.gpsFixes = 1;
-    Project p(Layout({one, few}));
+    Project p(Layout({one, few, two}));
     ASSERT_EQ(GFS_FEW_FIXES, p.Row("FEW").gpsStatus);
     const std::string before = p.Xml();
 
     p.Select("ONE");
     p.Select("FEW");
+    p.Select("TWO");
     EXPECT_FALSE(p.Commands().AttachDataFile(DFK_GPS, true, nullptr));
+    // One message for the lines whose files gave too few fixes.
     ASSERT_EQ(1u, p.sink.Messages().size()) << p.sink.AllTexts();
-    EXPECT_EQ("\nToo few defined GPS points were found in the file " + p.File("ONE.GPS"),
+    EXPECT_EQ("Too few defined GPS points were found in the file " + p.File("ONE.GPS") +
+                  "\nToo few defined GPS points were found in the file " + p.File("TWO.GPS") + "\n",
               p.sink.Messages()[0].text);
     EXPECT_EQ(before, p.Xml());
     EXPECT_FALSE(p.modified);
@@ -563,7 +582,8 @@ TEST(GpsCommands, MergeThatStopsPartWayStillReloads) {
     const std::string bBefore = ReadFile(p.File("B.dt1"));
     p.Commands().MergeDataFile(DFK_GPS, nullptr, false, false);
     ASSERT_EQ(1u, p.sink.Messages().size());
-    EXPECT_EQ(0u, p.sink.Messages()[0].text.rfind("Unable to load data ", 0));
+    EXPECT_EQ("Unable to load data " + p.File("A.dt1") + "\nNo such file or directory\n",
+              p.sink.Messages()[0].text);
     EXPECT_EQ(bBefore, ReadFile(p.File("B.dt1"))) << "the rows after the failure are left alone";
     EXPECT_EQ(1, p.reloads);
 }
@@ -644,4 +664,118 @@ TEST(GpsCommands, ImportedGpsIsEnteredReadAndWrittenForALineOutsideSets) {
     EXPECT_EQ(GPS_LATLONG, Header(p.File("N1.hd")).m_gpsType);
     EXPECT_NEAR(43.65, Traces(p.File("N1.dt1")).Latitude(0), 0.01);
     EXPECT_TRUE(p.sink.Messages().empty()) << p.sink.AllTexts();
+}
+
+// The load attaches the GPS files beside its lines and commits their writes together once the
+// rows are built, as the frame does: a file reaches the project only for a line whose files
+// were written; a line that could not be written keeps its row as it was, and its failure,
+// named with the system's reason, is left to the load's one message.
+TEST(GpsCommands, AnAttachCommittedWithTheLoadEntersOnlyTheLinesWhoseFilesWereWritten) {
+    GridLineLayout a1 = Line("A1", 0), a2 = Line("A2", 1);
+    a1.gpsBeside = a2.gpsBeside = true;
+    Project p(Layout({a1, LongLine("B1", 2), a2, LongLine("B2", 3)}));
+    const std::string b1Hd = ReadFile(p.File("B1.hd")), b1Dt1 = ReadFile(p.File("B1.dt1"));
+    p.answer = true;
+    std::vector<std::string> failures;
+    {
+        kvdtest::ScopedFileSizeLimit disk(kSmallDisk);
+        CLineWritesTogether lineWrites;
+        p.Load();
+        EXPECT_EQ(0, CountText(p.Xml(), "ext=\"GPS\"")) << "nothing entered before the commit";
+        lineWrites.Finish();
+        failures = lineWrites.Failures();
+    }
+    EXPECT_TRUE(p.gpsAttached);
+    EXPECT_TRUE(p.sink.Messages().empty()) << "the load shows the failures: " << p.sink.AllTexts();
+    EXPECT_EQ(failures, (std::vector<std::string>{NoRoomFor(p, "B1"), NoRoomFor(p, "B2")}));
+
+    const std::string xml = p.Xml();
+    EXPECT_EQ(2, CountText(xml, "ext=\"GPS\"")) << xml;
+    for (const char *line : {"A1", "A2", "B1", "B2"}) {
+        SCOPED_TRACE(line);
+        const bool written = line[0] == 'A';
+        const std::string entry =
+            "<DataFile name=\"" + std::string(line) + "\" seq=\"1\" ext=\"GPS\">";
+        EXPECT_EQ(written, xml.find(entry) != std::string::npos);
+        EXPECT_EQ(written ? GFS_LOADED : GFS_BESIDE, p.Row(line).gpsStatus);
+        EXPECT_EQ(written ? ".\\" + std::string(line) + ".GPS" : "", p.Row(line).gpsFileName);
+        EXPECT_EQ(written ? GPS_LATLONG : GPS_NONE,
+                  Header(p.File(std::string(line) + ".hd")).m_gpsType);
+    }
+    EXPECT_EQ(b1Hd, ReadFile(p.File("B1.hd")));
+    EXPECT_EQ(b1Dt1, ReadFile(p.File("B1.dt1")));
+    EXPECT_TRUE(p.modified);
+
+    // Reopened, the project claims GPS only where the lines hold it.
+    p.answer = false;
+    p.UpdateKvdDataBlockPtr();
+    p.Load();
+    EXPECT_EQ(GFS_LOADED, p.Row("A1").gpsStatus);
+    EXPECT_EQ(GFS_BESIDE, p.Row("B1").gpsStatus);
+    EXPECT_EQ(GFS_BESIDE, p.Row("B2").gpsStatus);
+}
+
+// Forty lines a full disk keeps from their GPS: one message names the first of them with the
+// reason, as many as a box shows, and counts the rest; the project gains no entry.
+TEST(GpsCommands, AnAttachOfFortyLinesThatCannotBeWrittenSaysSoInOneBoxThatFits) {
+    std::vector<GridLineLayout> lines;
+    std::vector<std::string> names;
+    for (int i = 1; i <= 40; ++i) {
+        names.push_back((i < 10 ? "L0" : "L") + std::to_string(i));
+        lines.push_back(LongLine(names.back(), i));
+    }
+    Project p(Layout(lines));
+    const std::string before = p.Xml();
+    p.SelectAllLines();
+    {
+        kvdtest::ScopedFileSizeLimit disk(kSmallDisk);
+        EXPECT_FALSE(p.Commands().AttachDataFile(DFK_GPS, true, nullptr));
+    }
+    ASSERT_EQ(1u, p.sink.Messages().size()) << p.sink.AllTexts();
+    std::string expected;
+    for (int i = 0; i < 10; ++i)
+        expected += NoRoomFor(p, names[size_t(i)]);
+    EXPECT_EQ(expected + "and 30 more\n", p.sink.Messages()[0].text);
+    EXPECT_EQ(before, p.Xml());
+    EXPECT_FALSE(p.modified);
+    EXPECT_EQ(1, p.reloads);
+    for (const std::string &name : names)
+        EXPECT_EQ(GFS_BESIDE, p.Row(name).gpsStatus) << name;
+}
+
+// A topography attach writes nothing into a line whose header holds no GPS: its entry is made
+// at once, as for a line written.
+TEST(GpsCommands, ATopographyAttachWithNothingToWriteIsEnteredAtOnce) {
+    GridLineLayout l = Line("L", 0);
+    l.ctpBeside = true;
+    Project p(Layout({l}));
+    SGridInfo &row = p.Row("L");
+    ASSERT_EQ(GFS_BESIDE, row.topoStatus);
+    CLineWritesTogether lineWrites;
+    EXPECT_TRUE(p.Commands().AttachDataFile(DFK_TOPO, false, &row));
+    EXPECT_EQ(1, CountText(p.Xml(), "ext=\"CTP\"")) << p.Xml();
+    EXPECT_EQ(GFS_LOADED, row.topoStatus);
+    EXPECT_EQ("", lineWrites.Finish());
+}
+
+TEST(GpsCommands, AnImportedLineThatCannotBeWrittenNamesNoGpsFile) {
+    GridLineLayout l = LongLine("N1", 0);
+    Project p(Layout({l}));
+    const std::string before = p.Xml();
+    SGridInfo row;
+    row.gridName = "GRID1";
+    row.lineName = "N1";
+    row.orientation = 2;
+    row.xMax = 100;
+    row.step = 0.5;
+    row.unit = ORQ::UNIT_M;
+    row.decimals = 3;
+    row.numTraces = 201;
+    row.setIndex = -3;
+    row.gpsFileName = ".\\N1.GPS";
+    kvdtest::ScopedFileSizeLimit disk(kSmallDisk);
+    EXPECT_EQ(NoRoomFor(p, "N1"),
+              AttachImportedGps(&p.file, &p.gps, row, p.File("N1.GPS"), p.File("N1.hd")));
+    EXPECT_EQ(before, p.Xml());
+    EXPECT_EQ(GPS_NONE, Header(p.File("N1.hd")).m_gpsType);
 }

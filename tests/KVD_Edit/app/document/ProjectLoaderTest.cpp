@@ -65,7 +65,7 @@ TEST(ProjectLoader, NewProjectFailures) {
     ASSERT_EQ(sink.Messages().size(), 1u);
     EXPECT_EQ(sink.Messages()[0].text,
               "An error occured while creating new KVD file.\nUnable to create KVD file:\n" + bad +
-                  "\nOperation aborted.\n");
+                  "\nOperation aborted.\nNo such file or directory\n");
     EXPECT_EQ(holder.GetKvdXmlFile(), nullptr);
 }
 

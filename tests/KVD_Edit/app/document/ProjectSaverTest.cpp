@@ -131,7 +131,7 @@ TEST(ProjectSaver, FailedWriteLeavesFileAndDocumentAsTheyWere) {
     ASSERT_FALSE(o.sink.Messages().empty());
     EXPECT_EQ(o.sink.Messages().back().text,
               "An error occured while creating new KVD file.\nUnable to create KVD file:\n" +
-                  o.path + "\nOperation aborted.\n");
+                  o.path + "\nOperation aborted.\nNo such file or directory\n");
     EXPECT_EQ(o.Memory(), before); // no ModifiedBy, no settings block left behind
     EXPECT_TRUE(o.handBack.empty());
     ASSERT_EQ(rename(o.dir.File("g").c_str(), o.dir.File("f").c_str()), 0);
@@ -156,7 +156,7 @@ TEST(ProjectSaver, SaveAsUpgradesAndMovesOnlyWhenWritten) {
     EXPECT_EQ(o.holder.GetFilePathName(), o.path);
     EXPECT_EQ(o.sink.Messages().back().text,
               "An error occured while creating new KVD file.\nUnable to create KVD file:\n" + bad +
-                  "\nOperation aborted.\n");
+                  "\nOperation aborted.\nNo such file or directory\n");
     EXPECT_EQ(CountElements(o.Memory(), "ModifiedBy"), 0);
 
     ASSERT_TRUE(o.saver.SaveAs(target, 1));
@@ -167,6 +167,54 @@ TEST(ProjectSaver, SaveAsUpgradesAndMovesOnlyWhenWritten) {
     EXPECT_NE(saved.find("<Data version=\"1.2.0\">"), std::string::npos);
     EXPECT_NE(saved.find("comment=\"Imported lines\""), std::string::npos);
     EXPECT_EQ(o.handBack.back(), std::make_pair(std::string("LAST_SAVE"), target));
+}
+
+// Whatever keeps a save from its file, the message says why in the system's words, below its
+// own text; the file on disk stays as it was.
+TEST(ProjectSaver, AFailedSaveGivesTheSystemsReason) {
+    struct Case {
+        const char *name;
+        // Makes the write fail; the path the save then goes to ("" its own file).
+        std::function<std::string(Opened &)> prepare;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {"the disk holds no more for the file", [](Opened &) { return std::string(); },
+         "File too large"},
+        {"a folder stands where the file would go",
+         [](Opened &o) {
+             mkdir(o.dir.File("taken.kvd").c_str(), 0755);
+             return o.dir.File("taken.kvd");
+         },
+         "Is a directory"},
+        {"the folder is a file",
+         [](Opened &o) {
+             kvdtest::WriteFile(o.dir.File("plain"), "x");
+             return o.dir.File("plain/site.kvd");
+         },
+         "Not a directory"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Opened o(doctest::AuthoredProject("KVD_Edit"));
+        const std::string target = c.prepare(o);
+        bool saved = true;
+        if (target.empty()) {
+            // The project is far larger than what the limit lets a file hold.
+            kvdtest::ScopedFileSizeLimit limit(64);
+            saved = o.saver.Save(0);
+        } else {
+            saved = o.saver.SaveAs(target, 0);
+        }
+        EXPECT_FALSE(saved);
+        ASSERT_EQ(o.sink.Messages().size(), 1u) << o.sink.AllTexts();
+        const std::string shown = target.empty() ? o.path : target;
+        EXPECT_EQ(o.sink.Messages()[0].text,
+                  "An error occured while creating new KVD file.\nUnable to create KVD file:\n" +
+                      shown + "\nOperation aborted.\n" + c.reason + "\n");
+        EXPECT_EQ(o.holder.GetSaveFailure(), c.reason);
+        EXPECT_EQ(ReadFile(o.path), o.original);
+    }
 }
 
 TEST(ProjectSaver, ClosePrompt) {
