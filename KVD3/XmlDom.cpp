@@ -1,9 +1,9 @@
 #include "KVD3/XmlDom.h"
 
 #include "KVD3/XmlText.h"
-#include "orq_utils/storage/FileReplacement.h"
 #include "orq_utils/Pieces.h"
 #include "orq_utils/Str.h"
+#include "orq_utils/storage/FileReplacement.h"
 
 #include <libxml/SAX2.h>
 #include <libxml/encoding.h>
@@ -583,11 +583,12 @@ int ProbeForWriting(const std::string &path, int *why = nullptr) {
 // Replaces the file at path with bytes (a temporary file beside it, renamed over it), so the old
 // file stays whole until the new one is complete. XML_SAVE_OK,
 // XML_SAVE_NOT_ACCESSIBLE when no temporary file can be made, XML_SAVE_WRITE_FAILED; error
-// gets the errno of the failure.
+// gets the errno of the failure, kept the temporary left as the only whole copy where a refused
+// rename took the file with it (see ORQ::CFileReplacement::KeptAt).
 // The text goes out a block at a time, the progress callback called after each. Once written,
 // stamp gets the state of the new file (with the digest of bytes where it needs one).
 short WriteReplacing(const std::string &path, const std::string &bytes, const Progress &progress,
-                     ORQ::CFileStamp &stamp, int &error) {
+                     ORQ::CFileStamp &stamp, int &error, std::string &kept) {
     ORQ::CFileReplacement file(path);
     if (!file.Open()) {
         error = file.Error();
@@ -609,6 +610,7 @@ short WriteReplacing(const std::string &path, const std::string &bytes, const Pr
     }
     if (!file.Commit()) {
         error = file.Error();
+        kept = file.KeptAt();
         return XML_SAVE_WRITE_FAILED;
     }
     stamp = written;
@@ -1103,6 +1105,7 @@ struct CXmlDom::Impl {
     int accessible = 0;
     std::string loadFailure; // why the last load failed; empty after a load that worked
     int saveError = 0;       // errno of why the last save failed; 0 after a save that worked
+    std::string savedAside;  // where a failed save that took the file with it left its content
     ORQ::CFileStamp stamp;   // the file last loaded or saved
     Progress progress;
     std::unordered_map<void *, std::unique_ptr<NodeHandle>> handles;
@@ -1291,6 +1294,7 @@ bool CXmlDom::Serialize(std::string &out) const {
 short CXmlDom::SaveFile(const char *pathText) {
     Impl &m = *m_impl;
     m.saveError = 0;
+    m.savedAside.clear();
     try {
         std::string target;
         if (pathText && *pathText) {
@@ -1313,7 +1317,7 @@ short CXmlDom::SaveFile(const char *pathText) {
         std::string bytes;
         if (!Serialize(bytes))
             return XML_SAVE_WRITE_FAILED;
-        return WriteReplacing(target, bytes, m.progress, m.stamp, m.saveError);
+        return WriteReplacing(target, bytes, m.progress, m.stamp, m.saveError, m.savedAside);
     } catch (const std::bad_alloc &) {
         m.saveError = ENOMEM;
         return XML_SAVE_WRITE_FAILED;
@@ -1646,6 +1650,10 @@ const std::string &CXmlDom::GetLoadFailure() const {
 
 int CXmlDom::GetSaveError() const {
     return m_impl->saveError;
+}
+
+const std::string &CXmlDom::GetSavedAside() const {
+    return m_impl->savedAside;
 }
 
 const ORQ::CFileStamp &CXmlDom::GetFileStamp() const {

@@ -112,6 +112,9 @@ public:
     // loaded, where nothing tells more); 0 after a save that worked, or when the failure was
     // none of the system's (a character the file's encoding cannot hold).
     int GetSaveError() const;
+    // Where the last save left the document's new content when its rename failed after taking
+    // the file with it (a Windows share's client): the only whole copy; empty otherwise.
+    const std::string &GetSavedAside() const;
     // The file as this wrapper last loaded or saved it (its state then, with the digest of the
     // bytes where the state needs one); empty before the first load or save that worked. A save
     // to another path stamps that file.

@@ -41,6 +41,9 @@ void AddCreatedByRecord(const std::string &path) {
     if (at != std::string::npos)
         text.insert(at + data.size(), "<CreatedBy name=\"GPR Acquire\" version=\"2.0\" DIP=\"X\" "
                                       "date=\"2020-01-02\" time=\"10:11:12\"/>");
+    // A new file, not the old one written again: fusefat loses bytes of a file cut short and
+    // written anew (a FAT stick's project).
+    std::remove(path.c_str());
     WriteFile(path, text);
 }
 

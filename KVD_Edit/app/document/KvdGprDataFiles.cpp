@@ -80,8 +80,13 @@ int CKvdGprDataFiles::SaveKvdXmlFile(const char *path) {
     const int result = m_file->Save(ORQ::CStr(path ? path : ""));
     if (result != 0) {
         m_file->SetFilePathName(previous);
-        if (const CXmlDom *dom = m_file->GetFileHnd())
+        if (const CXmlDom *dom = m_file->GetFileHnd()) {
             m_saveFailure = ORQ::SystemReason(dom->GetSaveError());
+            if (!dom->GetSavedAside().empty())
+                m_saveFailure += "\nThe project file is gone from its folder: its new content is "
+                                 "kept in " +
+                                 dom->GetSavedAside() + ".";
+        }
     }
     return result;
 }

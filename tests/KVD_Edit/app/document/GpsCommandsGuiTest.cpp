@@ -19,6 +19,7 @@
 #include "tests/support/GpsLineText.h"
 #include "tests/support/GridProject.h"
 #include "tests/support/KilledSave.h"
+#include "tests/support/RealFileSystem.h"
 #include "tests/support/gui/GuiHarness.h"
 
 #include <gtest/gtest.h>
@@ -54,15 +55,18 @@ GridLineLayout Line(const std::string &name, double y, bool gpsBeside) {
 // first load is answered with `answer`.
 struct OpenedProject {
     // prepare: changes the written project's folder before the project is opened.
+    // where: the folder the project is written into (empty: a temporary folder of its own).
     OpenedProject(std::vector<GridLineLayout> lines, int answer,
-                  const std::function<void(const std::string &folder)> &prepare = nullptr) {
+                  const std::function<void(const std::string &folder)> &prepare = nullptr,
+                  const std::string &where = std::string()) {
         App();
         Sink().Clear();
         GridProjectLayout layout;
         layout.lines = std::move(lines);
-        path = WriteGridProject(dir.Path(), layout);
+        folder = where.empty() ? dir.Path() : where;
+        path = WriteGridProject(folder, layout);
         if (prepare)
-            prepare(dir.Path());
+            prepare(folder);
         Sink().Answer(answer);
         Open(int(layout.lines.size()));
     }
@@ -118,6 +122,7 @@ struct OpenedProject {
     }
 
     TempDir dir;
+    std::string folder;
     std::string path;
     CKVDVDoc *doc = nullptr;
     CChildFrame *frame = nullptr;
@@ -509,4 +514,63 @@ TEST(GpsCommandsGui, ADeleteOfTheLastLineWithGpsLeavesNoGpsData) {
     PumpEvents(200);
     EXPECT_EQ(p.grid->GetRowInfo(0)->lineName, "L2");
     EXPECT_FALSE(p.doc->GetGPSInfo()->HasGPSData());
+}
+
+// A project of 40 lines with their GPS files beside them, on each file system a survey lives on
+// (USB sticks and shares, mounted for real): Yes at the open writes every line's positions into its
+// header and traces with no box, a Delete and a save then write the project, which opens again, and
+// nothing but the lines' files and the project stays in the folder.
+TEST(GpsCommandsGui, TheAttachAtTheOpenAndASaveWorkOnEveryFileSystem) {
+    int mounted = 0;
+    for (const auto &kind : RealFileSystem::AllKinds()) {
+        SCOPED_TRACE(kind.name);
+        RealFileSystem fs(kind.kind);
+        if (!fs.IsMounted()) {
+            std::printf("%s not mounted: %s\n", kind.name, fs.Reason().c_str());
+            continue;
+        }
+        ++mounted;
+        const std::string folder = fs.Path() + "/grid";
+        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
+        std::vector<GridLineLayout> lines;
+        for (int i = 0; i < 40; ++i)
+            lines.push_back(Line("LX" + std::to_string(10000 + i), i, true));
+        {
+            // A project the acquisition program made, which the editor saves as its own.
+            OpenedProject p(
+                lines, ORQ::IDYES,
+                [](const std::string &in) { AddCreatedByRecord(in + "/project.kvd"); }, folder);
+            ASSERT_NE(p.grid, nullptr);
+            ASSERT_TRUE(WaitFor([&] {
+                for (int i = 0; i < p.grid->GetNumRows(); ++i)
+                    if (p.grid->GetRowInfo(i)->gpsStatus != GFS_LOADED)
+                        return false;
+                return true;
+            })) << Sink().AllTexts();
+            ASSERT_EQ(1u, Sink().Messages().size()) << Sink().AllTexts();
+            for (const GridLineLayout &l : lines)
+                EXPECT_NE(ReadFile(folder + "/" + l.name + ".hd").find("LatLong"),
+                          std::string::npos)
+                    << l.name << ": the header does not say its positions were added";
+
+            p.grid->SelectRow(p.RowOf("LX10000"), true);
+            Sink().Answer(ORQ::IDYES);
+            p.Command(KVDCmd::ID_DELETE_LINES);
+            ASSERT_TRUE(WaitFor([&] { return p.grid->GetNumRows() == 39; })) << Sink().AllTexts();
+            p.Command(KVDCmd::ID_FILE_SAVE);
+            EXPECT_FALSE(p.doc->IsModified()) << Sink().AllTexts();
+        }
+        const std::string saved = ReadFile(folder + "/project.kvd");
+        EXPECT_EQ(39, CountText(saved, "<FileType UID=\"GPS@@@\"/>")) << saved;
+        std::vector<std::string> strays;
+        for (const auto &e : std::filesystem::directory_iterator(folder)) {
+            const std::string name = e.path().filename().string();
+            const std::string ext = name.substr(name.rfind('.') + 1);
+            if (ext != "hd" && ext != "dt1" && ext != "GPS" && ext != "kvd")
+                strays.push_back(name);
+        }
+        EXPECT_TRUE(strays.empty()) << testing::PrintToString(strays);
+    }
+    if (mounted == 0)
+        GTEST_SKIP() << RealFileSystem::MachineReason();
 }
