@@ -283,17 +283,30 @@ void CFileReplacement::SetTemp(const std::string &name) {
         NoteLiveTemporary(m_temp, true);
 }
 
-bool CFileReplacement::RenameOver() {
+bool CFileReplacement::CloseForRename(CReplacementLock &line) {
     // Where the storage refuses to rename an open file, the temporary is closed first. Unlocked
     // then, it is kept from the sweeps by its line's lock, which they take before removing any.
+    if (m_traits.renamesOpenFiles)
+        return true;
+    if (!line.Take(ReplacementLockPath(m_target), kRenameLockWaitMs))
+        return Fail(errno);
+    return CloseFile();
+}
+
+void CFileReplacement::Committed() {
+    m_committed = true;
+    SetTemp(std::string());
+    // Unlocked only now: until the rename the named temporary belonged to a live write. The
+    // content was flushed by Finish (or need not be), so the file is in place either way.
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+}
+
+bool CFileReplacement::RenameOver() {
     CReplacementLock line;
-    const std::string lockPath = ReplacementLockPath(m_target);
-    if (!m_traits.renamesOpenFiles) {
-        if (!CReplacementLock::HeldHere(lockPath) && !line.Take(lockPath, kRenameLockWaitMs))
-            return Fail(errno);
-        if (!CloseFile())
-            return false;
-    }
+    if (!CloseForRename(line))
+        return false;
     if (RenamePatiently(m_temp, m_target) == 0)
         return true;
     const int err = errno;
@@ -317,13 +330,7 @@ bool CFileReplacement::Commit(bool syncFolder) {
         return false;
     if (!RenameOver())
         return false;
-    m_committed = true;
-    SetTemp(std::string());
-    // Unlocked only now: until the rename the named temporary belonged to a live write. The
-    // content was flushed by Finish (or need not be), so the file is in place either way.
-    if (m_fd >= 0)
-        ::close(m_fd);
-    m_fd = -1;
+    Committed();
     m_lineLock.reset();
     if (syncFolder)
         SyncFolder();
@@ -344,20 +351,11 @@ bool CFileReplacement::CommitNew(bool syncFolder) {
         }
     } else {
         CReplacementLock line;
-        const std::string lockPath = ReplacementLockPath(m_target);
-        if (!m_traits.renamesOpenFiles) {
-            if (!CReplacementLock::HeldHere(lockPath) && !line.Take(lockPath, kRenameLockWaitMs))
-                return Fail(errno);
-            if (!CloseFile())
-                return false;
-        }
+        if (!CloseForRename(line))
+            return false;
         if (!RenameNoReplace(m_temp, m_target, m_traits))
             return Fail(errno);
-        m_committed = true;
-        SetTemp(std::string());
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = -1;
+        Committed();
     }
     m_lineLock.reset();
     if (syncFolder)

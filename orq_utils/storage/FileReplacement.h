@@ -102,6 +102,11 @@ private:
     // The temporary's rename over the target, closed first where the storage asks it; after a
     // refusal that left no target, the temporary is put there once closed, or kept (m_kept).
     bool RenameOver();
+    // Closes the temporary before its rename where the storage renames no open file, holding its
+    // target's line lock through line meanwhile; false through Fail.
+    bool CloseForRename(CReplacementLock &line);
+    // Notes the temporary in place: its name and descriptor let go.
+    void Committed();
     // Notes the temporary's name as a live write's of this process (or forgets it).
     void SetTemp(const std::string &name);
 

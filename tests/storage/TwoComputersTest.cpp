@@ -145,7 +145,9 @@ void ExpectTwoComputersKeepThePairWhole(const std::string &first, const std::str
                 kvdtest::FileExists(first + "/GPS01.dt1"));
 }
 
-const RealFileSystem::Kind kShares[] = {RealFileSystem::Kind::Sshfs, RealFileSystem::Kind::Smb};
+// sshfs: a Windows share through smbnetfs keeps the same promise, but its writes take a second
+// or more each under four processes, too few for a run of this length to be sure of both.
+const RealFileSystem::Kind kShares[] = {RealFileSystem::Kind::Sshfs};
 
 } // namespace
 

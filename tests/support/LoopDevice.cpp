@@ -10,6 +10,19 @@
 
 namespace kvdtest {
 
+std::string MakeImageFile(const std::string &path, off_t bytes) {
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0 || ::ftruncate(fd, bytes) != 0) {
+        const std::string why =
+            "the disk image cannot be made: " + std::string(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
+        return why;
+    }
+    ::close(fd);
+    return std::string();
+}
+
 bool LoopDevice::Attach(const std::string &image) {
     m_reason.clear();
     const int control = ::open("/dev/loop-control", O_RDWR | O_CLOEXEC);

@@ -1,8 +1,12 @@
 #pragma once
 
 #include <string>
+#include <sys/types.h>
 
 namespace kvdtest {
+
+// Makes the image file path of bytes (sparse); empty when made, else why not.
+std::string MakeImageFile(const std::string &path, off_t bytes);
 
 // An image file attached to a free loop device, so that a file system that wants a block device
 // can live in the image. The device lets go of the image with its last user (the object, or a

@@ -153,15 +153,8 @@ void RealFileSystem::Release() {
 
 std::string RealFileSystem::MakeImage(const std::string &name) {
     const std::string image = m_dir.File(name);
-    const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0 || ::ftruncate(fd, kImageBytes) != 0) {
-        m_reason = "the disk image cannot be made: " + std::string(std::strerror(errno));
-        if (fd >= 0)
-            ::close(fd);
-        return std::string();
-    }
-    ::close(fd);
-    return image;
+    m_reason = MakeImageFile(image, kImageBytes);
+    return m_reason.empty() ? image : std::string();
 }
 
 bool RealFileSystem::Tool(const std::vector<std::string> &argv) {

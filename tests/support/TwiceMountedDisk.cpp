@@ -32,14 +32,9 @@ TwiceMountedDisk::TwiceMountedDisk() {
 
 bool TwiceMountedDisk::Mount() {
     const std::string image = m_dir.File("disk.img");
-    const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0 || ::ftruncate(fd, kImageBytes) != 0) {
-        m_reason = "the disk image cannot be made: " + std::string(std::strerror(errno));
-        if (fd >= 0)
-            ::close(fd);
+    m_reason = MakeImageFile(image, kImageBytes);
+    if (!m_reason.empty())
         return false;
-    }
-    ::close(fd);
     m_reason = RunProgram({"mkfs.ext4", "-q", "-F", image}, m_dir.File("mkfs.log"));
     if (!m_reason.empty())
         return false;

@@ -42,14 +42,9 @@ WholeSecondDisk::WholeSecondDisk() {
         return;
     }
     const std::string image = m_dir.File("disk.img");
-    const int fd = ::open(image.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0 || ::ftruncate(fd, kImageBytes) != 0) {
-        m_reason = "the disk image cannot be made: " + std::string(std::strerror(errno));
-        if (fd >= 0)
-            ::close(fd);
+    m_reason = MakeImageFile(image, kImageBytes);
+    if (!m_reason.empty())
         return;
-    }
-    ::close(fd);
     // 128-byte inodes have no room for the nanoseconds of their times.
     m_reason = Run("mkfs.ext4 -q -F -I 128 " + image);
     if (!m_reason.empty())
