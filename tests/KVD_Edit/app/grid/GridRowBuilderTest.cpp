@@ -274,8 +274,7 @@ TEST(GridRowBuilder, HeadersAnEarlierLoadReadServeOnlyLinesWhoseFilesAreAsTheyWe
          false},
         // A name made in the folder may be a write of the line: nothing in it is taken as read.
         {"another file made in the folder",
-         [](const std::string &hd, const std::string &) { WriteFile(hd + ".note", "x"); },
-         false},
+         [](const std::string &hd, const std::string &) { WriteFile(hd + ".note", "x"); }, false},
     };
     for (const SRow &row : rows) {
         SCOPED_TRACE(row.name);
@@ -307,8 +306,8 @@ TEST(GridRowBuilder, HeadersAnEarlierLoadReadServeOnlyLinesWhoseFilesAreAsTheyWe
                 << "column " << column;
         EXPECT_EQ(fresh.errors, again.errors);
         ASSERT_EQ(1u, again.headers.size());
-        EXPECT_EQ(row.served, again.headers.begin()->second.header ==
-                                  read.headers.begin()->second.header);
+        EXPECT_EQ(row.served,
+                  again.headers.begin()->second.header == read.headers.begin()->second.header);
     }
 }
 
@@ -793,4 +792,32 @@ TEST(GridRowBuilder, LineWithAReplacementLeftPartWayIsReadAsReplaced) {
         EXPECT_EQ(b.numTraces, 41) << "the header of the replacement, with its trace file";
         EXPECT_FALSE(FileExists(ORQ::ReplacementRecordPath(lineB + ".hd")));
     }
+}
+
+// The open names the lines an edit could take for one another: names that differ in letter case
+// alone, a name two lines carry, and lines whose entries find one trace file (x01's files
+// folded onto X01's, as a copy onto a stick that ignores case leaves them). They come first in
+// the list, so that its cut never drops them.
+TEST(GridRowBuilder, OpenNamesLinesThatNamesOrFilesDoNotTellApart) {
+    GridProjectLayout layout;
+    layout.lines = {Line("X01", {{0, 1, 0, "m"}, {10, 1, 1, "m"}}),
+                    Line("x01", {{0, 2, 0, "m"}, {10, 2, 1, "m"}}),
+                    Line("D", {{0, 3, 0, "m"}, {10, 3, 1, "m"}}),
+                    Line("D", {{0, 4, 0, "m"}, {10, 4, 1, "m"}}),
+                    Line("Y", {{0, 5, 0, "m"}, {10, 5, 1, "m"}}),
+                    Line("y", {{0, 6, 0, "m"}, {10, 6, 1, "m"}})};
+    layout.lines[4].set = "OTHER"; // Y and y in two sets are two names
+    layout.lines[1].writeHd = layout.lines[1].writeDt1 = false;
+    for (int i = 0; i < 13; ++i) // a list long enough to be cut
+        layout.lines.push_back(Line("Gone" + std::to_string(i), {{0, 7, 0, "m"}, {10, 7, 1, "m"}}));
+    for (size_t i = 6; i < layout.lines.size(); ++i)
+        layout.lines[i].writeDt1 = false;
+    Loaded l(layout);
+    const std::string notes = "Lines X01 and x01 (GRID1) differ only in letter case: Windows "
+                              "takes them for one line.\nLines X01 and x01 share one data file: " +
+                              l.dir.Path() +
+                              "/X01.dt1\nTwo lines are named D (GRID1): neither can be edited.\n";
+    EXPECT_EQ(0u, l.result.errors.find(notes)) << l.result.errors;
+    EXPECT_EQ(0u, CGridRowBuilder::CutErrors(l.result.errors).find(notes));
+    EXPECT_EQ(std::string::npos, l.result.errors.find("Lines Y and y"));
 }

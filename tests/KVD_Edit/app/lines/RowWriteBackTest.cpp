@@ -635,8 +635,9 @@ std::string ManySetsProject() {
 }
 
 // Every row of a project written in one pass through the index of its lines gives the file and
-// the messages that a walk of the document for each row gives, refused rows included: the first
-// set and the first line of a name, a set's settings wherever they stand.
+// the messages that a walk of the document for each row gives, refused rows included: the set
+// and the line of exactly the row's names (else the only one of them in another case), a set's
+// settings wherever they stand.
 TEST(RowWriteBack, APassOverEveryRowWritesWhatARowByRowWalkWrites) {
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"A", "L1"}, {"a", "L2"}, {"A", "l1"}, {"B", "X"}, {"b", "Y"},
@@ -661,28 +662,127 @@ TEST(RowWriteBack, APassOverEveryRowWritesWhatARowByRowWalkWrites) {
         messages.clear();
         for (const auto &message : sink.Messages())
             messages.push_back(message.text);
-        EXPECT_EQ(written, 7);
+        EXPECT_EQ(written, 6);
         return p.Text();
     };
     std::vector<std::string> walked, passed;
     const std::string expected = writeAll(false, walked);
     EXPECT_EQ(writeAll(true, passed), expected);
     // A walk warns of the data block's settings at each of the nine rows; the pass once, at the
-    // first. The two refusals are the same.
-    ASSERT_EQ(walked.size(), 9u + 2u);
+    // first. The three refusals are the same.
+    ASSERT_EQ(walked.size(), 9u + 3u);
     std::vector<std::string> once;
     for (const std::string &text : walked)
         if (std::find(once.begin(), once.end(), text) == once.end())
             once.push_back(text);
-    EXPECT_EQ(once.size(), 1u + 2u);
+    EXPECT_EQ(once.size(), 1u + 3u);
     EXPECT_EQ(passed, once);
-    // The first line of a name took both of its rows; the second of set A and set "a" none.
+    // Each row took the line of exactly its names: L1 and l1 of set A are two lines, and set
+    // "a" (which has no L2) and its L1 got none.
     EXPECT_NE(expected.find("<LineSet name=\"A\"><Line name=\"L1\"><DataFile name=\"L1\" seq=\"1\" "
-                            "ext=\"HD+DT1\"><FileType UID=\"COR@@@\"/><Position X=\"1.000\""),
+                            "ext=\"HD+DT1\"><FileType UID=\"COR@@@\"/><Position X=\"0.000\""),
               std::string::npos)
         << expected;
-    EXPECT_NE(expected.find("<Position X=\"9\""), std::string::npos);
+    EXPECT_NE(expected.find("<Line name=\"l1\"><DataFile name=\"L1\" seq=\"1\" ext=\"HD+DT1\">"
+                            "<FileType UID=\"COR@@@\"/><Position X=\"1.000\""),
+              std::string::npos);
+    EXPECT_NE(expected.find("<Line name=\"L2\"><DataFile name=\"L1\" seq=\"1\" ext=\"HD+DT1\">"
+                            "<FileType UID=\"COR@@@\"/><Position X=\"0\""),
+              std::string::npos);
     EXPECT_NE(expected.find("<Position X=\"8\""), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Lines of set G whose names differ in letter case alone (as a project made on Linux may hold
+// them), a line X02, and two lines of one name, D; each line at its own Y, 0 to 5 m along X.
+std::string CaseProject() {
+    const auto line = [](const std::string &name, const std::string &y) {
+        return "<Line name=\"" + name + "\"><DataFile name=\"" + name +
+               "\" seq=\"1\" ext=\"HD+DT1\"><FileType UID=\"COR@@@\"/>"
+               "<Position X=\"0\" Y=\"" +
+               y + "\" Z=\"0\" units=\"m\" normalized_file_pos=\"0.0\"/><Position X=\"5\" Y=\"" +
+               y +
+               "\" Z=\"0\" units=\"m\" normalized_file_pos=\"1.0\"/>"
+               "<Odometer start=\"0\" end=\"5\" step=\"0.05\" units=\"m\"/></DataFile></Line>";
+    };
+    return "<Data version=\"1.2.0\"><LineSet name=\"G\">" + line("X01", "1") + line("x01", "2") +
+           line("X02", "3") + line("D", "4") + line("D", "5") + "</LineSet></Data>";
+}
+
+// The "Line" elements of the project's text in document order.
+std::vector<std::string> LineElements(const std::string &xml) {
+    std::vector<std::string> lines;
+    for (size_t at = xml.find("<Line "); at != std::string::npos; at = xml.find("<Line ", at + 1))
+        lines.push_back(xml.substr(at, xml.find("</Line>", at) - at));
+    return lines;
+}
+
+// A write for a row stands for one line and lands on that line alone, whatever other line
+// carries its name in another letter case; a name that cannot tell which line it stands for
+// writes nothing.
+TEST(RowWriteBack, AWriteLandsOnTheLineItsRowStandsFor) {
+    using Write = std::function<bool(importtest::Project &, const std::string &)>;
+    // The row of a line (file name as the line's) moved to X 1 to 6.
+    const auto rowOf = [](const std::string &line, const std::string &file) {
+        SRowValues row = L1Row(1, 6, 0, 0);
+        row.dataFileName = ".\\" + file + ".dt1";
+        row.lineName = line;
+        return row;
+    };
+    const Write edit = [&](importtest::Project &p, const std::string &line) {
+        return CRowWriteBack(p.File(), p.Path()).ModifyRow(rowOf(line, line), "G", line, 1);
+    };
+    const Write indexed = [&](importtest::Project &p, const std::string &line) {
+        const CLineNodes lines(p.File());
+        return CRowWriteBack(p.File(), p.Path(), &lines).ModifyRow(rowOf(line, line), "G", line, 2);
+    };
+    const Write gpsEntry = [](importtest::Project &p, const std::string &line) {
+        SGridInfo row;
+        row.gridName = "G";
+        row.lineName = line;
+        row.dataFileName = ".\\" + line + ".dt1";
+        row.gpsFileName = ".\\" + line + ".GPS";
+        row.unit = ORQ::UNIT_M;
+        return CGpsCommands::EditLineDataFileEntry(p.File(), row, "", 0, false);
+    };
+    struct SRow {
+        const char *name;
+        Write write;
+        std::string line;
+        int lands; // the "Line" element written, -1 none
+        const char *message;
+    };
+    const SRow rows[] = {
+        {"edit of x01", edit, "x01", 1, ""},
+        {"edit of X01", edit, "X01", 0, ""},
+        {"edit of x01 through the index of lines", indexed, "x01", 1, ""},
+        {"GPS entry of x01", gpsEntry, "x01", 1, ""},
+        {"a name stored in another case finds the only line", edit, "x02", 2, ""},
+        {"one of two lines of one name", edit, "D", -1, "Invalid Line Name D.  Aborting update."},
+        {"x01 renamed to X01",
+         [&](importtest::Project &p, const std::string &line) {
+             SRowValues row = rowOf("X01", line);
+             return CRowWriteBack(p.File(), p.Path()).ModifyRow(row, "G", line, 1);
+         },
+         "x01", -1, "Line X01 already used.  Aborting update."},
+    };
+    for (const SRow &row : rows) {
+        SCOPED_TRACE(row.name);
+        importtest::Project p(CaseProject());
+        for (const char *name : {"X01", "x01", "X02", "D"})
+            p.AddLine(name);
+        const std::vector<std::string> before = LineElements(p.Text());
+        kvdtest::CaptureSink sink;
+        EXPECT_EQ(row.lands >= 0, row.write(p, row.line)) << sink.AllTexts();
+        EXPECT_EQ(row.message, sink.AllTexts());
+        const std::vector<std::string> after = LineElements(p.Text());
+        ASSERT_EQ(before.size(), after.size());
+        for (size_t i = 0; i < after.size(); ++i)
+            EXPECT_EQ(static_cast<int>(i) == row.lands, after[i] != before[i]) << after[i];
+    }
 }
 
 } // namespace
