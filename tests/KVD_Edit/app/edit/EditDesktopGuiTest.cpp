@@ -450,3 +450,29 @@ TEST(EditDesktop, AnEditOfALineLandsOnItAloneBesideALineOfItsNameInAnotherCase) 
         << x01;
     EXPECT_TRUE(session.End());
 }
+
+// A step that the project file's three decimals would store as 0 (X01: 401 traces, 20 m) is
+// refused with one message, and the line keeps its step, length and orientation: the step
+// typed next is the one the saved project holds.
+TEST(EditDesktop, AStepTheProjectFileCannotHoldIsRefusedWithOneMessage) {
+    SDemoSession demo;
+    ASSERT_TRUE(demo.Start());
+    CSession &session = *demo.session;
+    const std::string before = ReadFile(demo.project);
+    const wxRect dialog = session.OpenStepSize(demo.main, 1); // X00, X01
+    ASSERT_FALSE(dialog.IsEmpty()) << "F5 showed no editing dialog";
+    session.EnterStep("0.0000001");
+    EXPECT_EQ(1, session.CountMessages()) << "the step was taken without a word";
+    session.Click(dialog.GetPosition() + kField, 300);
+    session.Key("ctrl+a");
+    session.EnterStep("0.04");
+    SaveArtifact(demo.desktop.Grab(), "EditDesktop_StepOfX01");
+    ASSERT_TRUE(session.OkAndSave(dialog, demo.project, before)) << "the project was not saved";
+    const std::string x01 = LineElement(ReadFile(demo.project), "X01");
+    EXPECT_NE(std::string::npos, x01.find("<Position X=\"0.000\" Y=\"3.000\"")) << x01;
+    EXPECT_NE(std::string::npos, x01.find("<Position X=\"16.000\" Y=\"3.000\"")) << x01;
+    EXPECT_NE(std::string::npos,
+              x01.find("<Odometer start=\"0.000\" end=\"16.000\" step=\"0.040\""))
+        << x01;
+    EXPECT_TRUE(session.End());
+}

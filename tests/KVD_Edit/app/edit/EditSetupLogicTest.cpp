@@ -1,6 +1,7 @@
 #include "KVD_Edit/app/edit/EditSetupLogic.h"
 #include "KVD_Edit/app/edit/EditPositionLogic.h"
 #include "KVD_Edit/app/edit/EditText.h"
+#include "KVD_Edit/app/shell/Helpers.h"
 
 #include "tests/KVD_Edit/app/edit/EditProject.h"
 #include "tests/support/ScopedEnv.h"
@@ -98,6 +99,85 @@ TEST(EditSetupLogic, InvalidEntriesAreRefusedAndReset) {
         EXPECT_EQ(f.p.applies, 0);
     }
     EXPECT_EQ(f.logic.Snapshots().GetCount(), 0) << "nothing refused saves a restore point";
+}
+
+// A step, a length or a spacing the project file's three decimals would store as 0, or that
+// would leave a line shorter than the tolerance its direction is read with (a point, or a line
+// of the other orientation), is refused with one message naming the smallest value the selected
+// lines can take, in the display unit; the lines keep their values. That value itself is taken.
+TEST(EditSetupLogic, ValuesTheProjectFileCannotHoldAreRefusedNamingTheSmallest) {
+    GridProjectLayout layout;
+    kvdtest::GridLineLayout feet = XLine("F", 9, 0, 8, 0.1);
+    feet.unit = "ft";
+    for (kvdtest::Position &p : feet.positions)
+        p.units = "ft";
+    layout.lines = {XLine("A", 3, 0, 20, 0.05), XLine("A2", 5, 0, 20, 0.05), XLine("B", 7, 0, 1, 1),
+                    feet}; // 401, 401, 2 and 81 traces
+    const struct {
+        const char *name;
+        std::vector<std::string> lines;
+        int tab;
+        const char *text;
+        std::string message; // empty: taken
+    } rows[] = {
+        {"a step stored as 0",
+         {"A"},
+         TAB_STEP,
+         "0.0000001",
+         FormatC(EditText::kStepTooSmallFormat, "0.001", "m")},
+        {"the smallest step", {"A"}, TAB_STEP, "0.001", ""},
+        {"a length whose step is stored as 0",
+         {"A"},
+         TAB_LENGTH,
+         "0.3",
+         FormatC(EditText::kLengthTooSmallFormat, "0.400", "m")},
+        {"the smallest length", {"A"}, TAB_LENGTH, "0.4", ""},
+        {"a line of two traces shorter than its direction's tolerance",
+         {"B"},
+         TAB_STEP,
+         "0.005",
+         FormatC(EditText::kStepTooSmallFormat, "0.011", "m")},
+        {"the line of two traces at its smallest step", {"B"}, TAB_STEP, "0.011", ""},
+        {"a line in feet: 3 decimals of a foot",
+         {"F"},
+         TAB_STEP,
+         "0.0003",
+         FormatC(EditText::kStepTooSmallFormat, "0.000305", "m")},
+        {"a spacing stored as 0",
+         {"A", "A2"},
+         TAB_SPACING,
+         "0.0004",
+         FormatC(EditText::kSpacingTooSmallFormat, "0.001", "m")},
+        {"the smallest spacing", {"A", "A2"}, TAB_SPACING, "0.001", ""},
+        {"a step 0 keeps its own message", {"A"}, TAB_STEP, "0", EditText::kStepZero},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        CEditProject p(layout);
+        p.Select(row.lines);
+        ASSERT_TRUE(p.Engine().Gather(p, 1000));
+        CEditSetupLogic logic(&p.Engine().Data(), p);
+        ASSERT_TRUE(logic.Open());
+        const std::string before = p.Xml();
+        logic.SetCurrentTab(row.tab);
+        const std::string shown = logic.Display(row.tab);
+        CaptureSink sink;
+        std::string text = row.text;
+        logic.OnTextChanged(row.tab, text);
+        EXPECT_EQ(row.message.empty(), logic.Preview(row.tab, text, false));
+        EXPECT_EQ(row.message, sink.AllTexts());
+        if (row.message.empty()) {
+            // Read back from the project, the line keeps its orientation and a length.
+            const SGridInfo *line = p.Row(row.lines[0]);
+            ASSERT_NE(nullptr, line);
+            EXPECT_EQ(2, line->orientation);
+            EXPECT_GT(line->xMax, line->xMin);
+            continue;
+        }
+        EXPECT_EQ(shown, text);
+        EXPECT_EQ(0, p.applies);
+        EXPECT_EQ(before, p.Xml());
+    }
 }
 
 TEST(EditSetupLogic, EmptyNameIsRefusedAndTheOldNameKept) {
