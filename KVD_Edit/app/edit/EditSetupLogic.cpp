@@ -149,17 +149,8 @@ bool CEditSetupLogic::OnTextChanged(int tab, const std::string &text) {
 }
 
 bool CEditSetupLogic::IsNumberText(const std::string &text) {
-    bool digit = false, point = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9')
-            digit = true;
-        else if (c == '.' && !point)
-            point = true;
-        else if (!(c == '-' && i == 0))
-            return false;
-    }
-    return digit;
+    double value = 0;
+    return ORQ::ReadSurveyNumber(text, value) != ORQ::TYPED_NOT_A_NUMBER;
 }
 
 SFieldCheck CEditSetupLogic::Check(int tab, const std::string &text) const {
@@ -174,21 +165,23 @@ SFieldCheck CEditSetupLogic::Check(int tab, const std::string &text) const {
         }
         return check;
     }
-    if (!IsNumberText(text)) {
+    double value = 0;
+    const ORQ::ETypedNumber read = ORQ::ReadSurveyNumber(text, value);
+    if (read == ORQ::TYPED_NOT_A_NUMBER) {
         check.valid = false;
         check.message = EditText::kInvalidNumber;
-    } else if (!ORQ::InSurveyRange(ParseDoubleC(text))) {
+    } else if (read == ORQ::TYPED_OUT_OF_RANGE) {
         check.valid = false;
         check.message = ORQ::kSurveyRangeMessage;
-    } else if ((tab == TAB_STEP || tab == TAB_LENGTH) && ParseDoubleC(text) <= 0) {
+    } else if ((tab == TAB_STEP || tab == TAB_LENGTH) && value <= 0) {
         // Zero and a negative value are refused alike; the message says which was given.
-        const bool zero = ParseDoubleC(text) == 0;
+        const bool zero = value == 0;
         check.valid = false;
         if (tab == TAB_STEP)
             check.message = zero ? EditText::kStepZero : EditText::kStepNegative;
         else
             check.message = zero ? EditText::kLengthZero : EditText::kLengthNegative;
-    } else if (!(check.message = TooSmall(tab, ParseDoubleC(text), *m_data)).empty()) {
+    } else if (!(check.message = TooSmall(tab, value, *m_data)).empty()) {
         check.valid = false;
     }
     if (!check.valid)
