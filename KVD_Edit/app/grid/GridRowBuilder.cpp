@@ -129,6 +129,10 @@ public:
     void FindFilesBeside();
 
     bool IsRadarFile() const { return m_isRadar && !m_isGpsEntry; }
+    // Whether the line's traces are unknown: its files could not be read (reported already), or
+    // its header claims more traces than its trace file holds. Its GPS and topography follow
+    // from its traces: they are neither loaded nor offered, and say nothing more.
+    bool TracesUnknown() const { return m_tracesBeyondFile || !m_headerLoaded; }
     // The folder of the header found for the row (empty when none was).
     const std::string &HeaderFolder() const { return m_headerFolder; }
     // The trace file as found (empty when it was not).
@@ -507,7 +511,7 @@ void CGridRowBuild::LoadAttachedFiles() {
 // An attached topography file: loaded, or failed.
 void CGridRowBuild::LoadTopoFile(const ORQ::CKvdDataBlockInterface::SFileInfo &entry) {
     const std::string topoPath = std::string(entry.path) + ".CTP";
-    if (m_tracesBeyondFile) {
+    if (TracesUnknown()) {
         m_row->topoStatus = GFS_FAILED;
         m_row->topoFileName = ".\\" + topoPath;
         return;
@@ -520,7 +524,7 @@ void CGridRowBuild::LoadTopoFile(const ORQ::CKvdDataBlockInterface::SFileInfo &e
 
 void CGridRowBuild::LoadGpsFile(const ORQ::CKvdDataBlockInterface::SFileInfo &entry) {
     const std::string entryPath = std::string(entry.path) + ".GPS";
-    if (m_tracesBeyondFile) {
+    if (TracesUnknown()) {
         m_row->gpsStatus = GFS_FAILED;
         m_row->gpsFileName = ".\\" + entryPath;
         return;
@@ -535,7 +539,7 @@ void CGridRowBuild::LoadGpsFile(const ORQ::CKvdDataBlockInterface::SFileInfo &en
 }
 
 void CGridRowBuild::FindFilesBeside() {
-    if (m_tracesBeyondFile)
+    if (TracesUnknown())
         return;
     SGridInfo &row = *m_row;
     const ORQ::STamsel *hd = m_headerLoaded ? m_header->GetTamsel() : nullptr;

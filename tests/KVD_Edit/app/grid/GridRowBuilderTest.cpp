@@ -821,3 +821,42 @@ TEST(GridRowBuilder, OpenNamesLinesThatNamesOrFilesDoNotTellApart) {
     EXPECT_EQ(0u, CGridRowBuilder::CutErrors(l.result.errors).find(notes));
     EXPECT_EQ(std::string::npos, l.result.errors.find("Lines Y and y"));
 }
+
+// A line whose trace file or header cannot be read is named once: its GPS file and its
+// topography file (attached, or beside it) are neither loaded nor offered, and the GPS file's
+// own message, which would only follow from the missing traces, is not said.
+TEST(GridRowBuilder, ALineWhoseFilesCannotBeReadSaysNothingOfItsGps) {
+    const struct {
+        const char *name;
+        bool writeDt1, writeHd;
+        const char *missing;
+    } rows[] = {
+        {"trace file missing", false, true, "/G.dt1"},
+        {"header missing", true, false, "/G.hd"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        GridProjectLayout layout;
+        GridLineLayout g = Line("G", {{0, 0, 0, "m"}, {10, 0, 1, "m"}});
+        g.gpsEntry = g.ctpEntry = true;
+        g.writeDt1 = row.writeDt1;
+        g.writeHd = row.writeHd;
+        layout.lines.push_back(g);
+        GridLineLayout beside = Line("B", {{0, 1, 0, "m"}, {10, 1, 1, "m"}});
+        beside.gpsBeside = true;
+        beside.writeDt1 = row.writeDt1;
+        beside.writeHd = row.writeHd;
+        layout.lines.push_back(beside);
+        Loaded l(layout, true, ORQ::UNIT_M, true);
+        EXPECT_EQ("Error Loading " + l.dir.Path() + row.missing + "\nError Loading " +
+                      l.dir.Path() + "/B" + (row.missing + 2) + "\n",
+                  l.result.errors);
+        EXPECT_TRUE(l.hooks.gpsLoads.empty());
+        EXPECT_TRUE(l.hooks.topoLoads.empty());
+        EXPECT_EQ(0, l.hooks.questions);
+        ASSERT_EQ(2u, l.result.rows.size());
+        EXPECT_EQ(GFS_FAILED, l.Row("G")->gpsStatus);
+        EXPECT_EQ(GFS_FAILED, l.Row("G")->topoStatus);
+        EXPECT_EQ(GFS_NONE, l.Row("B")->gpsStatus);
+    }
+}
