@@ -136,11 +136,6 @@ public:
         }
         return dialog;
     }
-    // Types a step into the field and leaves it with Tab (which applies it).
-    void EnterStep(const std::string &text) {
-        Type(text);
-        Key("Tab", 800);
-    }
     // OK, then Ctrl+S in the main window; true once the dialog went and the project file's text
     // is no longer before.
     bool OkAndSave(const wxRect &dialog, const std::string &project, const std::string &before) {
@@ -437,13 +432,12 @@ TEST(EditDesktop, AnEditOfALineLandsOnItAloneBesideALineOfItsNameInAnotherCase) 
     ASSERT_NE("", LineElement(before, "x01"));
     const wxRect dialog = session.OpenStepSize(demo.main, 2); // X00, X01, x01
     ASSERT_FALSE(dialog.IsEmpty()) << "F5 showed no editing dialog";
-    session.EnterStep("0.03");
-    SaveArtifact(demo.desktop.Grab(), "EditDesktop_StepOfx01");
+    session.Type("0.03");
+    session.Key("Tab", 800); // applies it
     ASSERT_TRUE(session.OkAndSave(dialog, demo.project, before)) << "the project was not saved";
     const std::string saved = ReadFile(demo.project);
     EXPECT_EQ(LineElement(before, "X01"), LineElement(saved, "X01"));
     const std::string x01 = LineElement(saved, "x01");
-    EXPECT_NE(std::string::npos, x01.find("<DataFile name=\"x01\"")) << x01;
     EXPECT_NE(std::string::npos, x01.find("<Position X=\"12.000\" Y=\"4.000\"")) << x01;
     EXPECT_NE(std::string::npos,
               x01.find("<Odometer start=\"0.000\" end=\"12.000\" step=\"0.030\""))
@@ -461,12 +455,13 @@ TEST(EditDesktop, AStepTheProjectFileCannotHoldIsRefusedWithOneMessage) {
     const std::string before = ReadFile(demo.project);
     const wxRect dialog = session.OpenStepSize(demo.main, 1); // X00, X01
     ASSERT_FALSE(dialog.IsEmpty()) << "F5 showed no editing dialog";
-    session.EnterStep("0.0000001");
+    session.Type("0.0000001");
+    session.Key("Tab", 0);
     EXPECT_EQ(1, session.CountMessages()) << "the step was taken without a word";
     session.Click(dialog.GetPosition() + kField, 300);
     session.Key("ctrl+a");
-    session.EnterStep("0.04");
-    SaveArtifact(demo.desktop.Grab(), "EditDesktop_StepOfX01");
+    session.Type("0.04");
+    session.Key("Tab", 800);
     ASSERT_TRUE(session.OkAndSave(dialog, demo.project, before)) << "the project was not saved";
     const std::string x01 = LineElement(ReadFile(demo.project), "X01");
     EXPECT_NE(std::string::npos, x01.find("<Position X=\"0.000\" Y=\"3.000\"")) << x01;

@@ -101,58 +101,37 @@ TEST(EditSetupLogic, InvalidEntriesAreRefusedAndReset) {
     EXPECT_EQ(f.logic.Snapshots().GetCount(), 0) << "nothing refused saves a restore point";
 }
 
-// A step, a length or a spacing the project file's three decimals would store as 0, or that
-// would leave a line shorter than the tolerance its direction is read with (a point, or a line
-// of the other orientation), is refused with one message naming the smallest value the selected
-// lines can take, in the display unit; the lines keep their values. That value itself is taken.
+// A step, length or spacing the project file's three decimals would store as 0, or that would
+// leave a line shorter than the tolerance its direction is read with, is refused with one
+// message naming the smallest value the selected lines can take; the lines keep their values.
+// That value itself is taken, and the line keeps its orientation.
 TEST(EditSetupLogic, ValuesTheProjectFileCannotHoldAreRefusedNamingTheSmallest) {
     GridProjectLayout layout;
-    kvdtest::GridLineLayout feet = XLine("F", 9, 0, 8, 0.1);
-    feet.unit = "ft";
-    for (kvdtest::Position &p : feet.positions)
-        p.units = "ft";
+    kvdtest::GridLineLayout feet = XLine("F", 9, 0, 8, 0.1); // 81 traces
+    feet.unit = feet.positions[0].units = feet.positions[1].units = "ft";
+    // 401, 401 and 2 traces
     layout.lines = {XLine("A", 3, 0, 20, 0.05), XLine("A2", 5, 0, 20, 0.05), XLine("B", 7, 0, 1, 1),
-                    feet}; // 401, 401, 2 and 81 traces
+                    feet};
     const struct {
-        const char *name;
         std::vector<std::string> lines;
         int tab;
         const char *text;
         std::string message; // empty: taken
     } rows[] = {
-        {"a step stored as 0",
-         {"A"},
-         TAB_STEP,
-         "0.0000001",
-         FormatC(EditText::kStepTooSmallFormat, "0.001", "m")},
-        {"the smallest step", {"A"}, TAB_STEP, "0.001", ""},
-        {"a length whose step is stored as 0",
-         {"A"},
-         TAB_LENGTH,
-         "0.3",
-         FormatC(EditText::kLengthTooSmallFormat, "0.400", "m")},
-        {"the smallest length", {"A"}, TAB_LENGTH, "0.4", ""},
-        {"a line of two traces shorter than its direction's tolerance",
-         {"B"},
-         TAB_STEP,
-         "0.005",
-         FormatC(EditText::kStepTooSmallFormat, "0.011", "m")},
-        {"the line of two traces at its smallest step", {"B"}, TAB_STEP, "0.011", ""},
-        {"a line in feet: 3 decimals of a foot",
-         {"F"},
-         TAB_STEP,
-         "0.0003",
-         FormatC(EditText::kStepTooSmallFormat, "0.000305", "m")},
-        {"a spacing stored as 0",
-         {"A", "A2"},
+        {{"A"}, TAB_STEP, "0.0000001", FormatC(EditText::kStepTooSmallFormat, "0.001", "m")},
+        {{"A"}, TAB_STEP, "0.001", ""},
+        {{"A"}, TAB_LENGTH, "0.3", FormatC(EditText::kLengthTooSmallFormat, "0.400", "m")},
+        {{"B"}, TAB_STEP, "0.005", FormatC(EditText::kStepTooSmallFormat, "0.011", "m")},
+        {{"B"}, TAB_STEP, "0.011", ""},
+        {{"F"}, TAB_STEP, "0.0003", FormatC(EditText::kStepTooSmallFormat, "0.000305", "m")},
+        {{"A", "A2"},
          TAB_SPACING,
          "0.0004",
          FormatC(EditText::kSpacingTooSmallFormat, "0.001", "m")},
-        {"the smallest spacing", {"A", "A2"}, TAB_SPACING, "0.001", ""},
-        {"a step 0 keeps its own message", {"A"}, TAB_STEP, "0", EditText::kStepZero},
+        {{"A"}, TAB_STEP, "0", EditText::kStepZero},
     };
     for (const auto &row : rows) {
-        SCOPED_TRACE(row.name);
+        SCOPED_TRACE(std::string(row.text) + " on " + row.lines[0]);
         CEditProject p(layout);
         p.Select(row.lines);
         ASSERT_TRUE(p.Engine().Gather(p, 1000));
@@ -166,17 +145,12 @@ TEST(EditSetupLogic, ValuesTheProjectFileCannotHoldAreRefusedNamingTheSmallest) 
         logic.OnTextChanged(row.tab, text);
         EXPECT_EQ(row.message.empty(), logic.Preview(row.tab, text, false));
         EXPECT_EQ(row.message, sink.AllTexts());
-        if (row.message.empty()) {
-            // Read back from the project, the line keeps its orientation and a length.
-            const SGridInfo *line = p.Row(row.lines[0]);
-            ASSERT_NE(nullptr, line);
-            EXPECT_EQ(2, line->orientation);
-            EXPECT_GT(line->xMax, line->xMin);
-            continue;
-        }
-        EXPECT_EQ(shown, text);
-        EXPECT_EQ(0, p.applies);
-        EXPECT_EQ(before, p.Xml());
+        const SGridInfo *line = p.Row(row.lines[0]);
+        ASSERT_NE(nullptr, line);
+        EXPECT_EQ(2, line->orientation);
+        EXPECT_GT(line->xMax, line->xMin);
+        if (!row.message.empty())
+            EXPECT_TRUE(text == shown && p.applies == 0 && p.Xml() == before);
     }
 }
 

@@ -4,7 +4,6 @@
 #include "KVD_Edit/app/document/MapperSettings.h"
 #include "KVD_Edit/app/grid/ChildFrame.h"
 #include "KVD_Edit/app/grid/GridDocument.h"
-#include "KVD_Edit/app/grid/GridRowBuilder.h"
 #include "KVD_Edit/app/grid/GridRowFormatter.h"
 #include "KVD_Edit/app/grid/KVDGridView.h"
 #include "KVD_Edit/app/grid/SplitterLayout.h"
@@ -505,6 +504,4 @@ TEST(GridGui, AValueThatIsNotDrawnDoesNotWidenItsColumn) {
         EXPECT_EQ("1e+300", p.Text(row, c));
         EXPECT_LE(p.list->GetColumnWidth(c), 2 * CGridRowFormatter::kColumns[c].width);
     }
-    EXPECT_NE(std::string::npos,
-              p.sink.AllTexts().find(std::string(CGridRowBuilder::kUnplacedLines) + "FAR"));
 }

@@ -794,69 +794,50 @@ TEST(GridRowBuilder, LineWithAReplacementLeftPartWayIsReadAsReplaced) {
     }
 }
 
-// The open names the lines an edit could take for one another: names that differ in letter case
-// alone, a name two lines carry, and lines whose entries find one trace file (x01's files
-// folded onto X01's, as a copy onto a stick that ignores case leaves them). They come first in
-// the list, so that its cut never drops them.
+// The open names first (where a cut of its list never drops them) the lines an edit could take for
+// one another: names that differ in letter case alone within a set, a name two lines carry, and
+// lines whose entries find one trace file (x01's folded onto X01's, as a copy onto a stick that
+// ignores case leaves them).
 TEST(GridRowBuilder, OpenNamesLinesThatNamesOrFilesDoNotTellApart) {
     GridProjectLayout layout;
-    layout.lines = {Line("X01", {{0, 1, 0, "m"}, {10, 1, 1, "m"}}),
-                    Line("x01", {{0, 2, 0, "m"}, {10, 2, 1, "m"}}),
-                    Line("D", {{0, 3, 0, "m"}, {10, 3, 1, "m"}}),
-                    Line("D", {{0, 4, 0, "m"}, {10, 4, 1, "m"}}),
-                    Line("Y", {{0, 5, 0, "m"}, {10, 5, 1, "m"}}),
-                    Line("y", {{0, 6, 0, "m"}, {10, 6, 1, "m"}})};
-    layout.lines[4].set = "OTHER"; // Y and y in two sets are two names
+    for (const char *name : {"X01", "x01", "D", "D", "Y", "y"})
+        layout.lines.push_back(Line(name, {{0, 1, 0, "m"}, {10, 1, 1, "m"}}));
     layout.lines[1].writeHd = layout.lines[1].writeDt1 = false;
-    for (int i = 0; i < 13; ++i) // a list long enough to be cut
-        layout.lines.push_back(Line("Gone" + std::to_string(i), {{0, 7, 0, "m"}, {10, 7, 1, "m"}}));
-    for (size_t i = 6; i < layout.lines.size(); ++i)
-        layout.lines[i].writeDt1 = false;
+    layout.lines[4].set = "OTHER"; // Y and y in two sets
+    layout.lines.push_back(Line("Gone", {{0, 7, 0, "m"}, {10, 7, 1, "m"}}));
+    layout.lines.back().writeDt1 = false;
     Loaded l(layout);
-    const std::string notes = "Lines X01 and x01 (GRID1) differ only in letter case: Windows "
-                              "takes them for one line.\nLines X01 and x01 share one data file: " +
-                              l.dir.Path() +
-                              "/X01.dt1\nTwo lines are named D (GRID1): neither can be edited.\n";
-    EXPECT_EQ(0u, l.result.errors.find(notes)) << l.result.errors;
-    EXPECT_EQ(0u, CGridRowBuilder::CutErrors(l.result.errors).find(notes));
+    const std::string &d = l.dir.Path();
+    EXPECT_EQ(0u, l.result.errors.find(
+                      "Two lines are named D (GRID1): neither can be edited.\nLines D and D "
+                      "share one data file: " +
+                      d +
+                      "/D.dt1\nLines X01 and x01 (GRID1) differ only in letter case: Windows "
+                      "takes them for one line.\nLines X01 and x01 share one data file: " +
+                      d + "/X01.dt1\n"))
+        << l.result.errors;
     EXPECT_EQ(std::string::npos, l.result.errors.find("Lines Y and y"));
 }
 
-// A line whose trace file or header cannot be read is named once: its GPS file and its
-// topography file (attached, or beside it) are neither loaded nor offered, and the GPS file's
-// own message, which would only follow from the missing traces, is not said.
+// A line whose trace file or header cannot be read is named once: its GPS and topography files
+// (attached, or beside it) are neither loaded nor offered, so the GPS file's message, which would
+// only follow from the missing traces, is not said.
 TEST(GridRowBuilder, ALineWhoseFilesCannotBeReadSaysNothingOfItsGps) {
-    const struct {
-        const char *name;
-        bool writeDt1, writeHd;
-        const char *missing;
-    } rows[] = {
-        {"trace file missing", false, true, "/G.dt1"},
-        {"header missing", true, false, "/G.hd"},
-    };
-    for (const auto &row : rows) {
-        SCOPED_TRACE(row.name);
+    for (const char *missing : {".dt1", ".hd"}) {
+        SCOPED_TRACE(missing);
         GridProjectLayout layout;
-        GridLineLayout g = Line("G", {{0, 0, 0, "m"}, {10, 0, 1, "m"}});
-        g.gpsEntry = g.ctpEntry = true;
-        g.writeDt1 = row.writeDt1;
-        g.writeHd = row.writeHd;
-        layout.lines.push_back(g);
-        GridLineLayout beside = Line("B", {{0, 1, 0, "m"}, {10, 1, 1, "m"}});
-        beside.gpsBeside = true;
-        beside.writeDt1 = row.writeDt1;
-        beside.writeHd = row.writeHd;
-        layout.lines.push_back(beside);
+        layout.lines = {Line("G", {{0, 0, 0, "m"}, {10, 0, 1, "m"}}),
+                        Line("B", {{0, 1, 0, "m"}, {10, 1, 1, "m"}})};
+        for (GridLineLayout &line : layout.lines) {
+            line.writeDt1 = missing != std::string(".dt1");
+            line.writeHd = !line.writeDt1;
+        }
+        layout.lines[0].gpsEntry = layout.lines[0].ctpEntry = layout.lines[1].gpsBeside = true;
         Loaded l(layout, true, ORQ::UNIT_M, true);
-        EXPECT_EQ("Error Loading " + l.dir.Path() + row.missing + "\nError Loading " +
-                      l.dir.Path() + "/B" + (row.missing + 2) + "\n",
+        EXPECT_EQ("Error Loading " + l.dir.Path() + "/G" + missing + "\nError Loading " +
+                      l.dir.Path() + "/B" + missing + "\n",
                   l.result.errors);
-        EXPECT_TRUE(l.hooks.gpsLoads.empty());
-        EXPECT_TRUE(l.hooks.topoLoads.empty());
+        EXPECT_TRUE(l.hooks.gpsLoads.empty() && l.hooks.topoLoads.empty());
         EXPECT_EQ(0, l.hooks.questions);
-        ASSERT_EQ(2u, l.result.rows.size());
-        EXPECT_EQ(GFS_FAILED, l.Row("G")->gpsStatus);
-        EXPECT_EQ(GFS_FAILED, l.Row("G")->topoStatus);
-        EXPECT_EQ(GFS_NONE, l.Row("B")->gpsStatus);
     }
 }

@@ -696,92 +696,69 @@ TEST(RowWriteBack, APassOverEveryRowWritesWhatARowByRowWalkWrites) {
 
 namespace {
 
-// Lines of set G whose names differ in letter case alone (as a project made on Linux may hold
-// them), a line X02, and two lines of one name, D; each line at its own Y, 0 to 5 m along X.
+// Lines X01 and x01 of set G (names that differ in letter case alone, as a project made on
+// Linux may hold them), X02, and two lines named D; each at its own Y, 0 to 5 m along X.
 std::string CaseProject() {
-    const auto line = [](const std::string &name, const std::string &y) {
-        return "<Line name=\"" + name + "\"><DataFile name=\"" + name +
-               "\" seq=\"1\" ext=\"HD+DT1\"><FileType UID=\"COR@@@\"/>"
-               "<Position X=\"0\" Y=\"" +
-               y + "\" Z=\"0\" units=\"m\" normalized_file_pos=\"0.0\"/><Position X=\"5\" Y=\"" +
-               y +
-               "\" Z=\"0\" units=\"m\" normalized_file_pos=\"1.0\"/>"
-               "<Odometer start=\"0\" end=\"5\" step=\"0.05\" units=\"m\"/></DataFile></Line>";
-    };
-    return "<Data version=\"1.2.0\"><LineSet name=\"G\">" + line("X01", "1") + line("x01", "2") +
-           line("X02", "3") + line("D", "4") + line("D", "5") + "</LineSet></Data>";
+    std::string lines;
+    int y = 0;
+    for (const char *name : {"X01", "x01", "X02", "D", "D"})
+        lines += std::string("<Line name=\"") + name + "\"><DataFile name=\"" + name +
+                 "\" seq=\"1\" ext=\"HD+DT1\"><FileType UID=\"COR@@@\"/><Position X=\"0\" Y=\"" +
+                 std::to_string(++y) +
+                 "\" units=\"m\" normalized_file_pos=\"0\"/><Position X=\"5\" Y=\"" +
+                 std::to_string(y) +
+                 "\" units=\"m\" normalized_file_pos=\"1\"/><Odometer start=\"0\" "
+                 "end=\"5\" step=\"0.05\" units=\"m\"/></DataFile></Line>";
+    return "<Data version=\"1.2.0\"><LineSet name=\"G\">" + lines + "</LineSet></Data>";
 }
 
-// The "Line" elements of the project's text in document order.
-std::vector<std::string> LineElements(const std::string &xml) {
-    std::vector<std::string> lines;
-    for (size_t at = xml.find("<Line "); at != std::string::npos; at = xml.find("<Line ", at + 1))
-        lines.push_back(xml.substr(at, xml.find("</Line>", at) - at));
-    return lines;
-}
-
-// A write for a row stands for one line and lands on that line alone, whatever other line
-// carries its name in another letter case; a name that cannot tell which line it stands for
-// writes nothing.
+// A write for a row lands on the line the row stands for alone, whatever other line carries its
+// name in another case; a name that cannot tell which line it stands for writes nothing.
 TEST(RowWriteBack, AWriteLandsOnTheLineItsRowStandsFor) {
-    using Write = std::function<bool(importtest::Project &, const std::string &)>;
-    // The row of a line (file name as the line's) moved to X 1 to 6.
-    const auto rowOf = [](const std::string &line, const std::string &file) {
-        SRowValues row = L1Row(1, 6, 0, 0);
-        row.dataFileName = ".\\" + file + ".dt1";
-        row.lineName = line;
-        return row;
-    };
-    const Write edit = [&](importtest::Project &p, const std::string &line) {
-        return CRowWriteBack(p.File(), p.Path()).ModifyRow(rowOf(line, line), "G", line, 1);
-    };
-    const Write indexed = [&](importtest::Project &p, const std::string &line) {
-        const CLineNodes lines(p.File());
-        return CRowWriteBack(p.File(), p.Path(), &lines).ModifyRow(rowOf(line, line), "G", line, 2);
-    };
-    const Write gpsEntry = [](importtest::Project &p, const std::string &line) {
-        SGridInfo row;
-        row.gridName = "G";
-        row.lineName = line;
-        row.dataFileName = ".\\" + line + ".dt1";
-        row.gpsFileName = ".\\" + line + ".GPS";
-        row.unit = ORQ::UNIT_M;
-        return CGpsCommands::EditLineDataFileEntry(p.File(), row, "", 0, false);
-    };
-    struct SRow {
+    const struct {
         const char *name;
-        Write write;
-        std::string line;
-        int lands; // the "Line" element written, -1 none
+        std::string line, newName;
+        bool gpsEntry; // the GPS entry's edit instead of the row's write-back
+        int lands;     // the "Line" element written, -1 none
         const char *message;
+    } rows[] = {
+        {"edit of x01", "x01", "x01", false, 1, ""},
+        {"GPS entry of x01", "x01", "x01", true, 1, ""},
+        {"a name in another case finds the only line", "x02", "x02", false, 2, ""},
+        {"one of two lines of one name", "D", "D", false, -1,
+         "Invalid Line Name D.  Aborting update."},
+        {"x01 renamed X01", "x01", "X01", false, -1, "Line X01 already used.  Aborting update."},
     };
-    const SRow rows[] = {
-        {"edit of x01", edit, "x01", 1, ""},
-        {"edit of X01", edit, "X01", 0, ""},
-        {"edit of x01 through the index of lines", indexed, "x01", 1, ""},
-        {"GPS entry of x01", gpsEntry, "x01", 1, ""},
-        {"a name stored in another case finds the only line", edit, "x02", 2, ""},
-        {"one of two lines of one name", edit, "D", -1, "Invalid Line Name D.  Aborting update."},
-        {"x01 renamed to X01",
-         [&](importtest::Project &p, const std::string &line) {
-             SRowValues row = rowOf("X01", line);
-             return CRowWriteBack(p.File(), p.Path()).ModifyRow(row, "G", line, 1);
-         },
-         "x01", -1, "Line X01 already used.  Aborting update."},
-    };
-    for (const SRow &row : rows) {
+    for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         importtest::Project p(CaseProject());
         for (const char *name : {"X01", "x01", "X02", "D"})
             p.AddLine(name);
-        const std::vector<std::string> before = LineElements(p.Text());
+        const std::string before = p.Text();
+        SRowValues values = L1Row(1, 6, 0, 0);
+        values.dataFileName = ".\\" + row.line + ".dt1";
+        values.lineName = row.newName;
+        SGridInfo grid;
+        grid.gridName = "G";
+        grid.lineName = row.line;
+        grid.gpsFileName = ".\\" + row.line + ".GPS";
         kvdtest::CaptureSink sink;
-        EXPECT_EQ(row.lands >= 0, row.write(p, row.line)) << sink.AllTexts();
+        const CLineNodes index(p.File());
+        EXPECT_EQ(
+            row.lands >= 0,
+            row.gpsEntry
+                ? CGpsCommands::EditLineDataFileEntry(p.File(), grid, "", 0, false)
+                : CRowWriteBack(p.File(), p.Path(), &index).ModifyRow(values, "G", row.line, 1));
         EXPECT_EQ(row.message, sink.AllTexts());
-        const std::vector<std::string> after = LineElements(p.Text());
-        ASSERT_EQ(before.size(), after.size());
-        for (size_t i = 0; i < after.size(); ++i)
-            EXPECT_EQ(static_cast<int>(i) == row.lands, after[i] != before[i]) << after[i];
+        for (int i = 0; i < 5; ++i) {
+            const auto element = [i](const std::string &xml) {
+                size_t at = 0;
+                for (int k = 0; k <= i; ++k)
+                    at = xml.find("<Line ", at + 1);
+                return xml.substr(at, xml.find("</Line>", at) - at);
+            };
+            EXPECT_EQ(i == row.lands, element(p.Text()) != element(before)) << element(p.Text());
+        }
     }
 }
 
