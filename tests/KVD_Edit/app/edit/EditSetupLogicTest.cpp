@@ -149,8 +149,9 @@ TEST(EditSetupLogic, ValuesTheProjectFileCannotHoldAreRefusedNamingTheSmallest) 
         ASSERT_NE(nullptr, line);
         EXPECT_EQ(2, line->orientation);
         EXPECT_GT(line->xMax, line->xMin);
-        if (!row.message.empty())
+        if (!row.message.empty()) {
             EXPECT_TRUE(text == shown && p.applies == 0 && p.Xml() == before);
+        }
     }
 }
 

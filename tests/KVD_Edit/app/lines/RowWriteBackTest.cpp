@@ -701,14 +701,15 @@ namespace {
 std::string CaseProject() {
     std::string lines;
     int y = 0;
-    for (const char *name : {"X01", "x01", "X02", "D", "D"})
-        lines += std::string("<Line name=\"") + name + "\"><DataFile name=\"" + name +
-                 "\" seq=\"1\" ext=\"HD+DT1\"><FileType UID=\"COR@@@\"/><Position X=\"0\" Y=\"" +
-                 std::to_string(++y) +
-                 "\" units=\"m\" normalized_file_pos=\"0\"/><Position X=\"5\" Y=\"" +
-                 std::to_string(y) +
-                 "\" units=\"m\" normalized_file_pos=\"1\"/><Odometer start=\"0\" "
-                 "end=\"5\" step=\"0.05\" units=\"m\"/></DataFile></Line>";
+    for (const char *name : {"X01", "x01", "X02", "D", "D"}) {
+        const std::string at =
+            "\" Y=\"" + std::to_string(++y) + "\" units=\"m\" normalized_file_pos=";
+        lines +=
+            std::string("<Line name=\"") + name + "\"><DataFile name=\"" + name +
+            "\" seq=\"1\" ext=\"HD+DT1\"><FileType UID=\"COR@@@\"/><Position X=\"0" + at +
+            "\"0\"/><Position X=\"5" + at +
+            "\"1\"/><Odometer start=\"0\" end=\"5\" step=\"0.05\" units=\"m\"/></DataFile></Line>";
+    }
     return "<Data version=\"1.2.0\"><LineSet name=\"G\">" + lines + "</LineSet></Data>";
 }
 
