@@ -179,6 +179,11 @@ public:
     int ReadKvdDataBlock(CKVDXmlFile *file, CStr &errors);
     virtual int LoadDataLines(CKVDXmlFile *file, CStr &errors);
 
+    // The tolerance a load reads the lines' directions with (metres): a line whose positions lie
+    // closer than it along both axes has no direction; one whose positions vary along one axis
+    // only is an X or a Y line.
+    static constexpr double kDirectionTolerance = 0.01;
+
     void SetStepSizeTolerance(double metres) { m_StepSizeTolerance = metres; }
     double GetStepSizeTolerance() const { return m_StepSizeTolerance; }
     // True when a and b lie within the tolerance of each other, the tolerance taken in unit.
@@ -219,7 +224,7 @@ private:
     std::vector<CLine *> m_FreeLinesByType;
     std::vector<std::unique_ptr<CKvdSettingsBlock_V110>> m_SettingsBlocks;
     std::vector<std::unique_ptr<CSetLines>> m_Sets;
-    double m_StepSizeTolerance = 0.01; // metres
+    double m_StepSizeTolerance = kDirectionTolerance; // metres
 };
 
 } // namespace ORQ

@@ -1,10 +1,7 @@
 #include "KVD3/LineOffsetDlg.h"
 
-#include "orq_utils/CLocale.h"
 #include "orq_utils/MessageSink.h"
-
-#include <cmath>
-#include <cstdlib>
+#include "orq_utils/SurveyRange.h"
 
 namespace ORQ {
 
@@ -14,32 +11,6 @@ namespace {
 CLineOffsetDlg::Presenter &InstalledPresenter() {
     static CLineOffsetDlg::Presenter presenter;
     return presenter;
-}
-
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
-// A decimal number with nothing but blanks around it; hexadecimal, infinite and NaN texts are
-// no numbers here.
-bool ReadNumber(const CStr &text, double &value) {
-    for (char c : text) {
-        const bool allowed = (c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' ||
-                             c == 'e' || c == 'E' || IsBlank(c);
-        if (!allowed)
-            return false;
-    }
-    const char *begin = text.c_str();
-    char *end = nullptr;
-    const double read = strtod_l(begin, &end, CLocale());
-    if (end == begin || !std::isfinite(read))
-        return false;
-    while (IsBlank(*end))
-        ++end;
-    if (*end != '\0')
-        return false;
-    value = read;
-    return true;
 }
 
 } // namespace
@@ -62,11 +33,12 @@ int CLineOffsetDlg::DoDataExchange(CStr &editText, bool saveAndValidate) {
         return 1;
     }
     double value = 0.0;
-    if (!ReadNumber(editText, value)) {
+    const ETypedNumber read = ReadSurveyNumber(editText, value);
+    if (read == TYPED_NOT_A_NUMBER) {
         ShowMessage(kNotANumber, MB_ICONWARNING);
         return 0;
     }
-    if (value < kMinOffset || value > kMaxOffset) {
+    if (read == TYPED_OUT_OF_RANGE || value < kMinOffset || value > kMaxOffset) {
         ShowMessage(kOutOfRange, MB_ICONWARNING);
         return 0;
     }

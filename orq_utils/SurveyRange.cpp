@@ -25,6 +25,12 @@ bool Digits(const std::string &text, size_t &i) {
     return i > start;
 }
 
+// Skips an optional sign at i.
+void Sign(const std::string &text, size_t &i) {
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        ++i;
+}
+
 } // namespace
 
 ETypedNumber ReadSurveyNumber(const std::string &text, double &value) {
@@ -35,8 +41,7 @@ ETypedNumber ReadSurveyNumber(const std::string &text, double &value) {
         --end;
     const std::string number = text.substr(begin, end - begin);
     size_t i = 0;
-    if (i < number.size() && (number[i] == '-' || number[i] == '+'))
-        ++i;
+    Sign(number, i);
     bool mantissa = Digits(number, i);
     if (i < number.size() && number[i] == '.') {
         ++i;
@@ -46,8 +51,7 @@ ETypedNumber ReadSurveyNumber(const std::string &text, double &value) {
         return TYPED_NOT_A_NUMBER;
     if (i < number.size() && (number[i] == 'e' || number[i] == 'E')) {
         ++i;
-        if (i < number.size() && (number[i] == '-' || number[i] == '+'))
-            ++i;
+        Sign(number, i);
         if (!Digits(number, i))
             return TYPED_NOT_A_NUMBER;
     }
@@ -58,6 +62,26 @@ ETypedNumber ReadSurveyNumber(const std::string &text, double &value) {
         return TYPED_OUT_OF_RANGE;
     value = read;
     return TYPED_NUMBER;
+}
+
+bool BeginsSurveyNumber(const std::string &text) {
+    size_t i = 0;
+    while (i < text.size() && IsBlank(text[i]))
+        ++i;
+    Sign(text, i);
+    bool mantissa = Digits(text, i);
+    if (i < text.size() && text[i] == '.') {
+        ++i;
+        mantissa = Digits(text, i) || mantissa;
+    }
+    if (i == text.size())
+        return true;
+    if (!mantissa || (text[i] != 'e' && text[i] != 'E'))
+        return false;
+    ++i;
+    Sign(text, i);
+    Digits(text, i);
+    return i == text.size();
 }
 
 } // namespace ORQ

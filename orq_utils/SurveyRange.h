@@ -33,7 +33,12 @@ enum ETypedNumber : int {
 
 // Reads a decimal number in the C locale: blanks around it, an optional sign, digits with at
 // most one '.', an optional exponent; nothing else. The value is written only for
-// TYPED_NUMBER.
+// TYPED_NUMBER. This is the one reader of every number a person types into the program.
 ORQ_UTILS_API ETypedNumber ReadSurveyNumber(const std::string &text, double &value);
+
+// Whether text is, or more typing at its end can still make, a number ReadSurveyNumber takes:
+// a text of blanks, a sign, a point, or a number's start up to an exponent's 'e' and its sign.
+// A field that checks every key lets such a text stand until it is left.
+ORQ_UTILS_API bool BeginsSurveyNumber(const std::string &text);
 
 } // namespace ORQ

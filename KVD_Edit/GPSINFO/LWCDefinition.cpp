@@ -406,7 +406,7 @@ void CLWCDefinition::CWindow::Report(const CLWCDefinitionLogic::SCheck &check, b
         check.field != CLWCDefinitionLogic::FIELD_NONE) {
         const std::string &good = m_lastGood[check.field];
         Edit(kFieldIds[check.field])->ChangeValue(ToWx(good));
-        const double value = std::atof(good.c_str());
+        const double value = ParseDoubleC(good);
         if (IsWorldField(check.field))
             logic.SetWorldValue(check.field, value);
         else

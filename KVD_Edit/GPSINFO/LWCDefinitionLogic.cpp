@@ -77,28 +77,18 @@ CLWCDefinitionLogic::STypedField
 CLWCDefinitionLogic::ReadTypedField(EField field, const std::string &text, bool leaving) {
     const bool heading = field == FIELD_HEADING;
     STypedField typed;
-    bool digit = false, point = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9') {
-            digit = true;
-        } else if (c == '.' && !point) {
-            point = true;
-        } else if (!(c == '-' && i == 0 && !heading)) {
-            typed.action = TYPED_REFUSE;
-            typed.message = ORQ::kNotANumberMessage;
-            return typed;
-        }
-    }
-    if (!digit) {
-        typed.action = leaving ? TYPED_REFUSE : TYPED_WAIT;
-        if (leaving)
+    double value = 0;
+    const ORQ::ETypedNumber read = ORQ::ReadSurveyNumber(text, value);
+    if (read == ORQ::TYPED_NOT_A_NUMBER) {
+        // A number on its way ("", "-", "1e") waits until the field is left.
+        typed.action = !leaving && ORQ::BeginsSurveyNumber(text) ? TYPED_WAIT : TYPED_REFUSE;
+        if (typed.action == TYPED_REFUSE)
             typed.message = ORQ::kNotANumberMessage;
         return typed;
     }
-    typed.value = ParseDoubleC(text);
+    typed.value = value;
     const bool inRange =
-        heading ? typed.value >= 0 && typed.value <= 360 : ORQ::InSurveyRange(typed.value);
+        read == ORQ::TYPED_NUMBER && (!heading || (typed.value >= 0 && typed.value <= 360));
     if (!inRange) {
         typed.action = TYPED_REFUSE;
         typed.message = heading ? kHeadingMessage : ORQ::kSurveyRangeMessage;
@@ -522,10 +512,11 @@ bool CLWCDefinitionLogic::AdjustPointsToZone(const AskAdjust &ask) {
 
 CLWCDefinitionLogic::SCheck CLWCDefinitionLogic::ChangeZone(const std::string &text,
                                                             const AskAdjust &ask) {
-    // Digits alone: "1e300" is no zone 1, and thirty digits no zone at all.
-    const bool digits = !text.empty() && text.size() <= 2 &&
-                        text.find_first_not_of("0123456789") == std::string::npos;
-    const int zone = digits ? std::atoi(text.c_str()) : 0;
+    // A whole number as every field reads it: "1e300" is no zone 1, and 5.5 no zone at all.
+    double typed = 0;
+    const bool whole = ORQ::ReadSurveyNumber(text, typed) == ORQ::TYPED_NUMBER &&
+                       typed == std::floor(typed) && std::fabs(typed) <= 60;
+    const int zone = whole ? static_cast<int>(typed) : 0;
     if (zone < 1 || zone > 60)
         return {false, kZoneMessage, FIELD_ZONE};
     SLocalWorldDef &w = m_working;

@@ -84,26 +84,20 @@ SMarkerSizeEdit LineSettingsLogic::SetMarkerSizeText(const std::string &text, bo
     SLineDisplayEntry &entry = m_table.Entry[m_current];
     result.size = entry.MarkerSize;
     result.check.text = text;
-    bool digit = false, point = false, number = true;
-    for (char c : text) {
-        if (c >= '0' && c <= '9')
-            digit = true;
-        else if (c == '.' && !point)
-            point = true;
-        else
-            number = false;
-    }
-    const double value = number && digit ? std::strtod(text.c_str(), nullptr) : 0.0;
-    const bool inRange = value >= kMinMarkerSize && value < kMaxMarkerSize + 1;
-    if (number && !digit && !leaving)
+    double value = 0;
+    const ORQ::ETypedNumber read = ORQ::ReadSurveyNumber(text, value);
+    const bool number = read != ORQ::TYPED_NOT_A_NUMBER;
+    const bool inRange =
+        read == ORQ::TYPED_NUMBER && value >= kMinMarkerSize && value < kMaxMarkerSize + 1;
+    if (!number && !leaving && ORQ::BeginsSurveyNumber(text))
         return result; // on the way to a number
-    if (!number || !digit || !inRange) {
+    if (!inRange) {
         // Refused: the field shows the stored size again, selected for the next try.
         result.check.valid = false;
         result.check.changed = true;
         result.check.selectAll = true;
         result.check.text = std::to_string(entry.MarkerSize);
-        result.check.message = number && digit ? kMarkerSizeRange : ORQ::kNotANumberMessage;
+        result.check.message = number ? kMarkerSizeRange : ORQ::kNotANumberMessage;
         return result;
     }
     if (Editable())

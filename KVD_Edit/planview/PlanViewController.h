@@ -64,7 +64,8 @@ public:
     // After the layout, before anything is drawn: the GPS data and the layers' renderer take
     // the extents, the local-to-world definition and the plot rectangle.
     virtual void PrepareLayers(CPlanDC *, const SPlanPaintFrame &) {}
-    // The compass in the plot area's top-right corner (anchor in device pixels).
+    // The compass in the plot area's top-right corner (anchor in device pixels); on the screen
+    // only, never on a page.
     virtual void DrawCompass(CPlanDC *, POINT) {}
     // One GPS layer (kind 0 to 3) in its two styles, over the lines.
     virtual void DrawLayer(CPlanDC *, int, const SLineDisplayEntry &, const SLineDisplayEntry &,

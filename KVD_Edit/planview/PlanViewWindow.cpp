@@ -232,6 +232,9 @@ void CPlanViewWindow::PrepareLayers(CPlanDC *dc, const SPlanPaintFrame &frame) {
 
 void CPlanViewWindow::DrawCompass(CPlanDC *dc, POINT anchor) {
     KVD_LOG_CALL();
+    // The compass is drawn on the screen only: a page (printed, or its preview) has none.
+    if (m_activeRenderer != &m_renderer)
+        return;
     // Whatever the drawing context still holds goes first: the compass lies over it.
     if (auto *graphics = dynamic_cast<CGraphicsPlanDC *>(dc))
         graphics->Flush();

@@ -34,7 +34,7 @@ TEST(LineOffsetDlg, AcceptsOffsetsFromZeroToOneThousandMetres) {
         {"nan", false, 0, CLineOffsetDlg::kNotANumber},
         {"inf", false, 0, CLineOffsetDlg::kNotANumber},
         {"0x10", false, 0, CLineOffsetDlg::kNotANumber},
-        {"1e999", false, 0, CLineOffsetDlg::kNotANumber},
+        {"1e999", false, 0, CLineOffsetDlg::kOutOfRange},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.text);

@@ -5,6 +5,7 @@
 #include "KVD_Edit/GPSINFO/GPSInfo.h"
 #include "KVD_Edit/app/grid/GridRowBuilder.h"
 #include "KVD_Edit/app/lines/LineImporter.h"
+#include "KVD_Edit/app/lines/NamedChild.h"
 #include "KVD_Edit/app/shell/BusyIndicator.h"
 #include "Tamsel/LinePair.h"
 #include "Tamsel/LinePath.h"
@@ -42,12 +43,6 @@ bool Exists(const std::string &path) {
     return ::stat(path.c_str(), &st) == 0;
 }
 
-std::string Lower(std::string text) {
-    for (char &c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool EqualNoCase(const std::string &a, const std::string &b) {
     return CStr::CompareNoCase(a, b) == 0;
 }
@@ -60,23 +55,6 @@ void ShowText(const std::string &text) {
 std::string Attribute(ORQ::CKVDXmlFile *file, const char *name) {
     CStr value = name;
     return file->GetNodeAttribute(value) ? std::string(value) : std::string();
-}
-
-// Moves from the current node to its child `element` whose "name" equals name without regard
-// to case. On a miss the cursor stays and lastCompared holds the name of the last child
-// compared (name itself when there was none).
-bool GotoNamedChild(ORQ::CKVDXmlFile *file, const char *element, const std::string &name,
-                    std::string &lastCompared) {
-    lastCompared = name;
-    if (!file->GotoChildNode(element, 0))
-        return false;
-    do {
-        lastCompared = Attribute(file, "name");
-        if (EqualNoCase(lastCompared, name))
-            return true;
-    } while (file->GotoNextSibling(element));
-    file->GotoParentNode();
-    return false;
 }
 
 // The file's base name: after the last "\" (or "/"), before the last ".".
@@ -203,12 +181,15 @@ CLineNodes::CLineNodes(ORQ::CKVDXmlFile *file) : m_file(file) {
         AddLines(free);
         if (file->GotoChildNode("LineSet", 0)) {
             do {
-                SSet &set = m_sets[Lower(Attribute(file, "name"))];
-                // The first set of a name is the one a walk finds.
-                if (!set.found) {
-                    set.found = true;
-                    AddLines(set);
+                SSet &set = m_sets[Attribute(file, "name")];
+                // A name that two sets carry stands for neither: its lines are left to the
+                // walk, which tells that it cannot pick one.
+                if (set.found) {
+                    set.shared = true;
+                    continue;
                 }
+                set.found = true;
+                AddLines(set);
             } while (file->GotoNextSibling("LineSet"));
         }
     }
@@ -226,9 +207,12 @@ void CLineNodes::AddLines(SSet &set) {
         return;
     do {
         BusyTick();
-        const auto entry = set.lines.try_emplace(Lower(Attribute(m_file, "name")), nullptr);
-        if (!entry.second)
+        const auto entry = set.lines.try_emplace(Attribute(m_file, "name"), nullptr);
+        if (!entry.second) {
+            // Two lines of one exact name: the index places neither.
+            entry.first->second = nullptr;
             continue;
+        }
         entry.first->second = m_file->GetCurrentNodeHandle();
         if (entry.first->second)
             m_handles.push_back(entry.first->second);
@@ -241,20 +225,20 @@ void CLineNodes::AddLines(SSet &set) {
 bool CLineNodes::Goto(const std::string &set, const std::string &line) const {
     if (!m_file)
         return false;
-    auto s = m_sets.find(Lower(set));
-    if (s == m_sets.end() || !s->second.found)
+    auto s = m_sets.find(set);
+    if (s == m_sets.end() || !s->second.found || s->second.shared)
         return false;
-    auto l = s->second.lines.find(Lower(line));
-    if (l == s->second.lines.end() || !m_file->MoveToHandleNode(l->second))
+    auto l = s->second.lines.find(line);
+    if (l == s->second.lines.end() || !l->second || !m_file->MoveToHandleNode(l->second))
         return false;
     // Still the line of that name, in that set, under "Data"? The line's own handle brings the
     // cursor back to it.
     CStr element;
-    if (!EqualNoCase(Attribute(m_file, "name"), line))
+    if (Attribute(m_file, "name") != line)
         return false;
     bool placed = m_file->GotoParentNode() && m_file->GetNodeName(element);
     if (placed && !set.empty())
-        placed = element == "LineSet" && EqualNoCase(Attribute(m_file, "name"), set) &&
+        placed = element == "LineSet" && Attribute(m_file, "name") == set &&
                  m_file->GotoParentNode() && m_file->GetNodeName(element);
     placed = placed && element == "Data" && m_file->GotoParentNode();
     return m_file->MoveToHandleNode(l->second) && placed;
@@ -270,9 +254,9 @@ bool CGpsCommands::EditLineDataFileEntry(ORQ::CKVDXmlFile *file, const SGridInfo
     if (!found) {
         found = file->GotoRootNode() && file->GotoChildNode("Data", 0);
         if (found && !row.gridName.empty())
-            found = GotoNamedChild(file, "LineSet", row.gridName, compared);
+            found = GotoPickedChild(file, "LineSet", row.gridName, &compared);
         if (found)
-            found = GotoNamedChild(file, "Line", row.lineName, compared);
+            found = GotoPickedChild(file, "Line", row.lineName, &compared);
     }
     if (!found) {
         ShowText("Entry not found " + compared);

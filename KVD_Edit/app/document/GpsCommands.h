@@ -54,10 +54,12 @@ public:
     virtual const CLineNodes *GetLineNodes() { return nullptr; }
 };
 
-// The "Line" elements of a project by line set and line name (without regard to case), found in
-// one walk of the data block, so that commands on many rows do not walk every line again for
-// each of them. A line found is checked against the document as it stands (its name, its set's
-// name, its place under "Data"), so a line renamed, moved or removed since is not taken.
+// The "Line" elements of a project by line set and line name, found in one walk of the data
+// block, so that commands on many rows do not walk every line again for each of them. Names are
+// exact: lines whose names differ in letter case alone are different lines, and a name that two
+// lines (or two sets) carry places none. A line found is checked against the document as it
+// stands (its name, its set's name, its place under "Data"), so a line renamed, moved or removed
+// since is not taken.
 class CLineNodes {
 public:
     explicit CLineNodes(ORQ::CKVDXmlFile *file);
@@ -67,9 +69,9 @@ public:
     CLineNodes &operator=(const CLineNodes &) = delete;
 
     ORQ::CKVDXmlFile *File() const { return m_file; }
-    // Moves the file's cursor to the line (set "" for a line directly under "Data"), the first
-    // of its names in document order; false (the cursor somewhere) when it is not known or no
-    // longer stands there: the caller then walks the document.
+    // Moves the file's cursor to the line of exactly that name (set "" for a line directly under
+    // "Data"); false (the cursor somewhere) when it is not known, not the only one of its name or
+    // no longer stands there: the caller then walks the document.
     bool Goto(const std::string &set, const std::string &line) const;
     // Lets go of the file without releasing anything: for a file object that is gone.
     void Forget() {
@@ -79,13 +81,14 @@ public:
 
 private:
     struct SSet {
-        bool found = false; // a "LineSet" of the name exists (always for the lines under "Data")
-        std::unordered_map<std::string, void *> lines;
+        bool found = false;  // a "LineSet" of the name exists (always for the lines under "Data")
+        bool shared = false; // more than one "LineSet" carries the name
+        std::unordered_map<std::string, void *> lines; // null: several lines of the name
     };
     void AddLines(SSet &set);
 
     ORQ::CKVDXmlFile *m_file;
-    std::unordered_map<std::string, SSet> m_sets; // by lower-case set name; "" under "Data"
+    std::unordered_map<std::string, SSet> m_sets; // by set name; "" under "Data"
     std::vector<void *> m_handles;
 };
 
@@ -131,7 +134,8 @@ public:
     bool AskIncludeAllLines();
 
     // Adds (remove false) or removes the data-file entry of a kind in the line of the row (found
-    // by set and line name without regard to case; a line outside sets directly under "Data").
+    // by set and line name as GotoPickedChild finds them; a line outside sets directly under
+    // "Data").
     // oldFileName names the entry to replace or remove ("" adds one); a new entry is written
     // from the row's current file name of the kind. The cursor is restored. False, with a
     // message, when the line or the entry is not found or the entry cannot be removed.

@@ -37,6 +37,10 @@ public:
     void GetGridInfoRow(SGridInfo &out, int row) const override {
         m_frame.GetGridInfoRow(out, row);
     }
+    ORQ::EUnitType DisplayUnit() const override {
+        IGridDocument *doc = m_frame.GetGridDocument();
+        return doc ? doc->GetUnits() : ORQ::UNIT_M;
+    }
     bool ModifyRow(const SGridInfo &row, int index) override {
         BusyTick();
         IGridDocument *doc = m_frame.GetGridDocument();

@@ -35,6 +35,15 @@ struct SEditData {
     bool swapXY = false;           // exchange X and Y of every selected line
     bool spacingChanged = false;   // re-space the selected lines with lineSpacing
     double lineSpacing = 0;        // spacing between neighbouring selected lines
+    // The display unit, and the smallest step, length and line spacing the selected lines can
+    // take in it (0: no limit): the project file keeps positions and steps to 3 decimals in each
+    // line's unit, and reads a line whose ends lie closer than its direction tolerance as one
+    // without a direction. Below these, a step or a spacing would be stored as 0, or a line as a
+    // point or a line of the other orientation.
+    ORQ::EUnitType displayUnit = ORQ::UNIT_M;
+    double smallestStep = 0;
+    double smallestLength = 0;
+    double smallestSpacing = 0;
     // Which position value was entered last (at most one set).
     bool enteredField[PF_COUNT] = {false, false, false, false};
 

@@ -1,9 +1,11 @@
 #include "KVD_Edit/app/edit/EditEngine.h"
 
 #include "KVD3/KvdDataBlock.h"
+#include "KVD_Edit/app/grid/GridRowFormatter.h"
 #include "orq_utils/SurveyRange.h"
 
 #include <algorithm>
+#include <cmath>
 #include <functional>
 #include <utility>
 
@@ -123,6 +125,12 @@ void Turn(SGridInfo &r, SEditData &data) {
         r.reversed = !r.reversed;
 }
 
+// value rounded up at decimals: its text at that many decimals is no less than value.
+double RoundUp(double value, int decimals) {
+    const double scale = std::pow(10.0, decimals);
+    return std::ceil(value * scale - 1e-6) / scale;
+}
+
 } // namespace
 
 CEditEngine::CEditEngine() {
@@ -139,6 +147,33 @@ double CEditEngine::Spacing(const double *lows, const double *highs, int count) 
     return (highest - keys.front()) / static_cast<double>(keys.size() - 1);
 }
 
+double CEditEngine::SmallestStep(int traces, ORQ::EUnitType unit) {
+    if (traces < 2)
+        return 0;
+    const double tolerance = CGridRowFormatter::ToDisplay(
+        ORQ::CKvdDataBlock_V110::kDirectionTolerance, ORQ::UNIT_M, unit);
+    return std::max(kFileResolution, (tolerance + kFileResolution) / (traces - 1));
+}
+
+void CEditEngine::GatherLimits(const std::vector<SGridInfo> &selected, ORQ::EUnitType display) {
+    double step = 0, length = 0, spacing = 0;
+    for (const SGridInfo &row : selected) {
+        if (row.orientation != LT_XLINE && row.orientation != LT_YLINE)
+            continue;
+        const auto shown = [&](double v) {
+            return CGridRowFormatter::ToDisplay(v, row.unit, display);
+        };
+        spacing = std::max(spacing, shown(kFileResolution));
+        const double smallest = SmallestStep(row.numTraces, row.unit);
+        step = std::max(step, shown(smallest));
+        length = std::max(length, shown(smallest * (row.numTraces - 1)));
+    }
+    m_data.displayUnit = display;
+    m_data.smallestStep = RoundUp(step, 6);
+    m_data.smallestLength = RoundUp(length, 3);
+    m_data.smallestSpacing = RoundUp(spacing, 6);
+}
+
 bool CEditEngine::Gather(const IEditRows &rows, int tolerance) {
     m_data.setNamesDiffer = false;
     m_data.xLineCount = m_data.yLineCount = 0;
@@ -147,6 +182,7 @@ bool CEditEngine::Gather(const IEditRows &rows, int tolerance) {
     m_data.tolerance = tolerance;
 
     std::vector<double> xLow, xHigh, yLow, yHigh;
+    std::vector<SGridInfo> chosen;
     SGridInfo work;
     int selected = 0;
     for (int i = 0; i < rows.GetNumRows(); ++i) {
@@ -154,6 +190,7 @@ bool CEditEngine::Gather(const IEditRows &rows, int tolerance) {
             continue;
         SGridInfo row;
         rows.GetGridInfoRow(row, i);
+        chosen.push_back(row);
         if (row.orientation == LT_XLINE) {
             ++m_data.xLineCount;
             xLow.push_back(row.yMin);
@@ -177,6 +214,7 @@ bool CEditEngine::Gather(const IEditRows &rows, int tolerance) {
     m_data.workRow = &m_work;
     if (selected == 0)
         return false;
+    GatherLimits(chosen, rows.DisplayUnit());
     m_work = work;
 
     const int nx = static_cast<int>(xLow.size()), ny = static_cast<int>(yLow.size());
@@ -214,6 +252,7 @@ public:
     int GetNumRows() const override { return m_rows.GetNumRows(); }
     bool IsRowSelected(int row) const override { return m_rows.IsRowSelected(row); }
     void GetGridInfoRow(SGridInfo &out, int row) const override { m_rows.GetGridInfoRow(out, row); }
+    ORQ::EUnitType DisplayUnit() const override { return m_rows.DisplayUnit(); }
     bool ModifyRow(const SGridInfo &row, int index) override {
         SGridInfo was;
         m_rows.GetGridInfoRow(was, index);

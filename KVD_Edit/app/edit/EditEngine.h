@@ -13,8 +13,11 @@ public:
     virtual ~IEditRows() = default;
     virtual int GetNumRows() const = 0;
     virtual bool IsRowSelected(int row) const = 0;
-    // A copy of the row as the grid shows it now, its lengths in the display unit.
+    // A copy of the row as the grid shows it now, its lengths in the display unit (its unit
+    // field still names the row's own unit, the one its line's files hold).
     virtual void GetGridInfoRow(SGridInfo &out, int row) const = 0;
+    // The unit the rows' lengths are given in.
+    virtual ORQ::EUnitType DisplayUnit() const = 0;
     // Writes new values of a row into the project; index is the grid row whose record names the
     // set and line to change. True when written (a refusal has shown its message).
     virtual bool ModifyRow(const SGridInfo &row, int index) = 0;
@@ -38,8 +41,9 @@ public:
     SGridInfo &WorkRow() { return m_work; }
     const SGridInfo &ReferenceRow() const { return m_reference; }
 
-    // Refills the work row, the counts, the line spacing and the reference row from the
-    // selected rows, and clears the requests (the position mode and entered fields stay).
+    // Refills the work row, the counts, the line spacing, the smallest step, length and spacing
+    // and the reference row from the selected rows, and clears the requests (the position mode
+    // and entered fields stay).
     // Without a selected row the work row stays as it was and false is returned.
     bool Gather(const IEditRows &rows, int tolerance);
 
@@ -61,6 +65,15 @@ public:
     // 0 for fewer than two distinct positions. lows and highs pair up.
     static double Spacing(const double *lows, const double *highs, int count);
 
+    // The smallest a line's values may become in the project file, in the line's own unit: the
+    // file keeps 3 decimals (a step or a spacing below the last of them is stored as 0), and a
+    // line whose stored ends lie closer than the direction tolerance (0.01 m) is read as one
+    // without a direction. A line's length keeps a last decimal's room above that tolerance,
+    // which the rounding of its two ends may take.
+    static constexpr double kFileResolution = 0.001;
+    // The smallest step of an X or Y line of that many traces whose positions are in unit.
+    static double SmallestStep(int traces, ORQ::EUnitType unit);
+
 private:
     struct SSelected {
         int index;
@@ -73,6 +86,8 @@ private:
     void PlaceAcross(IEditRows &rows, int orientation, const PlaceFn &place, SApplyResult &result);
     static void Write(IEditRows &rows, const SSelected &line, SApplyResult &result);
     void UpdateRows(IEditRows &rows, SApplyResult &result);
+    // The smallest step, length and spacing of the selected rows, in the display unit.
+    void GatherLimits(const std::vector<SGridInfo> &selected, ORQ::EUnitType display);
     // Moves one row as the position edit asks.
     void MoveRow(SGridInfo &row) const;
 

@@ -7,7 +7,8 @@ namespace {
 
 // A position as the fields take it: a number within the survey range.
 bool IsPositionText(const std::string &text) {
-    return CEditSetupLogic::IsNumberText(text) && ORQ::InSurveyRange(ParseDoubleC(text));
+    double value = 0;
+    return ORQ::ReadSurveyNumber(text, value) == ORQ::TYPED_NUMBER;
 }
 
 } // namespace

@@ -8,6 +8,8 @@
 #include "KVD3/KVDXmlFile.h"
 #include "orq_utils/MessageSink.h"
 
+#include <cmath>
+
 namespace {
 
 constexpr size_t kMaxNameLength = 255;
@@ -18,6 +20,28 @@ bool Differs(double a, double b, int decimals) {
 
 bool IsFieldTab(int tab) {
     return tab == TAB_NAME || tab == TAB_LENGTH || tab == TAB_STEP || tab == TAB_SPACING;
+}
+
+// The refusal of a value below the smallest the selected lines can take on a tab (decimals as
+// the tab shows its value); empty when the value is not below it.
+std::string TooSmall(int tab, double value, const SEditData &data) {
+    const char *format = tab == TAB_STEP      ? EditText::kStepTooSmallFormat
+                         : tab == TAB_LENGTH  ? EditText::kLengthTooSmallFormat
+                         : tab == TAB_SPACING ? EditText::kSpacingTooSmallFormat
+                                              : nullptr;
+    const double smallest = tab == TAB_STEP     ? data.smallestStep
+                            : tab == TAB_LENGTH ? data.smallestLength
+                                                : data.smallestSpacing;
+    const int decimals = tab == TAB_LENGTH ? 3 : 6;
+    // Lines may be spaced in the other direction: a spacing is too small by its size.
+    const double size = tab == TAB_SPACING ? std::fabs(value) : value;
+    if (!format || RoundToDecimals(size, decimals) >= smallest)
+        return std::string();
+    // The value with the tab's decimals, less the zeros after the third.
+    std::string text = FormatC("%.*f", decimals, smallest);
+    while (text.size() > text.find('.') + 4 && text.back() == '0')
+        text.pop_back();
+    return FormatC(format, text.c_str(), ORQ::CMeasure::UnitToString(data.displayUnit).c_str());
 }
 
 } // namespace
@@ -125,17 +149,8 @@ bool CEditSetupLogic::OnTextChanged(int tab, const std::string &text) {
 }
 
 bool CEditSetupLogic::IsNumberText(const std::string &text) {
-    bool digit = false, point = false;
-    for (size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c >= '0' && c <= '9')
-            digit = true;
-        else if (c == '.' && !point)
-            point = true;
-        else if (!(c == '-' && i == 0))
-            return false;
-    }
-    return digit;
+    double value = 0;
+    return ORQ::ReadSurveyNumber(text, value) != ORQ::TYPED_NOT_A_NUMBER;
 }
 
 SFieldCheck CEditSetupLogic::Check(int tab, const std::string &text) const {
@@ -150,20 +165,24 @@ SFieldCheck CEditSetupLogic::Check(int tab, const std::string &text) const {
         }
         return check;
     }
-    if (!IsNumberText(text)) {
+    double value = 0;
+    const ORQ::ETypedNumber read = ORQ::ReadSurveyNumber(text, value);
+    if (read == ORQ::TYPED_NOT_A_NUMBER) {
         check.valid = false;
         check.message = EditText::kInvalidNumber;
-    } else if (!ORQ::InSurveyRange(ParseDoubleC(text))) {
+    } else if (read == ORQ::TYPED_OUT_OF_RANGE) {
         check.valid = false;
         check.message = ORQ::kSurveyRangeMessage;
-    } else if ((tab == TAB_STEP || tab == TAB_LENGTH) && ParseDoubleC(text) <= 0) {
+    } else if ((tab == TAB_STEP || tab == TAB_LENGTH) && value <= 0) {
         // Zero and a negative value are refused alike; the message says which was given.
-        const bool zero = ParseDoubleC(text) == 0;
+        const bool zero = value == 0;
         check.valid = false;
         if (tab == TAB_STEP)
             check.message = zero ? EditText::kStepZero : EditText::kStepNegative;
         else
             check.message = zero ? EditText::kLengthZero : EditText::kLengthNegative;
+    } else if (!(check.message = TooSmall(tab, value, *m_data)).empty()) {
+        check.valid = false;
     }
     if (!check.valid)
         check.resetText = Format(tab);

@@ -72,8 +72,9 @@ public:
     // shows its hint and enables "Preview").
     bool OnTextChanged(int tab, const std::string &text);
 
-    // Checks a field tab's text: a number (digits, one '.', a leading '-', at least one digit)
-    // within the survey range; a step or length above 0; a line name that is not empty.
+    // Checks a field tab's text: a number as ORQ::ReadSurveyNumber reads it, within the survey
+    // range; a step or length above 0 and no smaller than the selection's smallest (the spacing
+    // likewise); a line name that is not empty.
     SFieldCheck Check(int tab, const std::string &text) const;
     // Takes a field tab's text into the edit data when it differs from what was shown.
     void UpdateValues(int tab, const std::string &text);
@@ -105,7 +106,8 @@ public:
     void ShowHint() { m_hintShown = true; }
     const CEditSnapshots &Snapshots() const { return m_snapshots; }
 
-    // Whether a text is a number as the fields take them.
+    // Whether a text is a number as the fields take them (ORQ::ReadSurveyNumber's grammar,
+    // whether or not within the survey range).
     static bool IsNumberText(const std::string &text);
     // Shows a check's message through the message sink.
     static void ShowCheck(const SFieldCheck &check);

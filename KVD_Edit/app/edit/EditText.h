@@ -15,6 +15,16 @@ constexpr const char *kStepNegative = "Step size must be greater than 0. resetti
 constexpr const char *kLengthZero = "Length cannot be 0. resetting";
 constexpr const char *kLengthNegative = "Length must be greater than 0. resetting";
 constexpr const char *kEmptyName = "Line name cannot be empty. resetting";
+// The smallest value the selected lines can take, and its unit.
+constexpr const char *kStepTooSmallFormat =
+    "Step size must be at least %s %s: the project file would store a smaller step as 0 or lose "
+    "the line's direction. resetting";
+constexpr const char *kLengthTooSmallFormat =
+    "Length must be at least %s %s: the project file would store a smaller step as 0 or lose "
+    "the line's direction. resetting";
+constexpr const char *kSpacingTooSmallFormat =
+    "Line spacing must be at least %s %s: the project file would store a smaller spacing as 0. "
+    "resetting";
 constexpr const char *kErrorSaving = "Error Saving";
 constexpr const char *kNoSnapshotFormat =
     "Unable to save a snapshot of the project in %s.\nThe lines cannot be edited.";

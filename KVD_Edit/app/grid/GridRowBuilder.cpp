@@ -129,8 +129,14 @@ public:
     void FindFilesBeside();
 
     bool IsRadarFile() const { return m_isRadar && !m_isGpsEntry; }
+    // Whether the line's traces are unknown: its files could not be read (reported already), or
+    // its header claims more traces than its trace file holds. Its GPS and topography follow
+    // from its traces: they are neither loaded nor offered, and say nothing more.
+    bool TracesUnknown() const { return m_tracesBeyondFile || !m_headerLoaded; }
     // The folder of the header found for the row (empty when none was).
     const std::string &HeaderFolder() const { return m_headerFolder; }
+    // The trace file as found (empty when it was not).
+    const std::string &TraceFile() const { return m_dt1Path; }
     std::unique_ptr<SGridInfo> TakeRow() { return std::move(m_row); }
 
 private:
@@ -505,7 +511,7 @@ void CGridRowBuild::LoadAttachedFiles() {
 // An attached topography file: loaded, or failed.
 void CGridRowBuild::LoadTopoFile(const ORQ::CKvdDataBlockInterface::SFileInfo &entry) {
     const std::string topoPath = std::string(entry.path) + ".CTP";
-    if (m_tracesBeyondFile) {
+    if (TracesUnknown()) {
         m_row->topoStatus = GFS_FAILED;
         m_row->topoFileName = ".\\" + topoPath;
         return;
@@ -518,7 +524,7 @@ void CGridRowBuild::LoadTopoFile(const ORQ::CKvdDataBlockInterface::SFileInfo &e
 
 void CGridRowBuild::LoadGpsFile(const ORQ::CKvdDataBlockInterface::SFileInfo &entry) {
     const std::string entryPath = std::string(entry.path) + ".GPS";
-    if (m_tracesBeyondFile) {
+    if (TracesUnknown()) {
         m_row->gpsStatus = GFS_FAILED;
         m_row->gpsFileName = ".\\" + entryPath;
         return;
@@ -533,7 +539,7 @@ void CGridRowBuild::LoadGpsFile(const ORQ::CKvdDataBlockInterface::SFileInfo &en
 }
 
 void CGridRowBuild::FindFilesBeside() {
-    if (m_tracesBeyondFile)
+    if (TracesUnknown())
         return;
     SGridInfo &row = *m_row;
     const ORQ::STamsel *hd = m_headerLoaded ? m_header->GetTamsel() : nullptr;
@@ -568,6 +574,43 @@ void CGridRowBuild::FindFilesBeside() {
         m_hooks.LoadLineGps(gpsFound, *m_header, m_dt1Path, m_dt1Traces, m_li.setIndex,
                             m_li.lineIndex, m_fi.odoStep, static_cast<int>(m_fi.dim2));
 }
+
+// Lines the open names because an edit of one could not be told from an edit of another: names
+// that differ in letter case alone (one line to Windows, which a copy of the project there
+// cannot keep apart), and lines whose entries find the same trace file (a copy on a file system
+// that ignores case folds x01.dt1 onto X01.dt1). Each pair is named once, in the order met.
+class CLineClashes {
+public:
+    // A line of a set (its index, -2 outside sets, and the set's name).
+    void Name(int set, const std::string &setName, const std::string &line) {
+        const auto first =
+            m_names.try_emplace(std::to_string(set) + '\x1f' + CGridSelection::Fold(line), line);
+        if (first.second)
+            return;
+        const std::string where = setName.empty() ? std::string() : " (" + setName + ")";
+        const std::string &before = first.first->second;
+        m_text += before == line
+                      ? FormatC(CGridRowBuilder::kSameNamesFormat, line.c_str(), where.c_str())
+                      : FormatC(CGridRowBuilder::kCaseNamesFormat, before.c_str(), line.c_str(),
+                                where.c_str());
+    }
+    // The trace file a row of a line found; line counts the lines of the walk.
+    void TraceFile(const std::string &path, int line, const std::string &name) {
+        if (path.empty())
+            return;
+        const auto first = m_files.try_emplace(path, line, name);
+        if (first.second || first.first->second.first == line)
+            return;
+        m_text += FormatC(CGridRowBuilder::kSharedFileFormat, first.first->second.second.c_str(),
+                          name.c_str(), path.c_str());
+    }
+    const std::string &Text() const { return m_text; }
+
+private:
+    std::unordered_map<std::string, std::string> m_names; // set and folded name -> first name
+    std::unordered_map<std::string, std::pair<int, std::string>> m_files; // path -> first line
+    std::string m_text;
+};
 
 } // namespace
 
@@ -742,10 +785,18 @@ CGridRowBuilder::SResult CGridRowBuilder::Build(const SInput &input, IGridLoadHo
     const int lineCount = dbi->GetNumLines(-1, LT_ANY);
     result.headers.reserve(static_cast<size_t>(std::max(lineCount, 0)));
     std::string unplaced;
+    CLineClashes clashes;
     for (int i = 0; i < lineCount; ++i) {
         ORQ::CKvdDataBlockInterface::SLineInfo line;
-        if (dbi->GetLineInfo(&line, i, LT_ANY, -1, kByType) == 1 && !line.placed)
+        const bool known = dbi->GetLineInfo(&line, i, LT_ANY, -1, kByType) == 1;
+        if (known && !line.placed)
             unplaced += (unplaced.empty() ? "" : ", ") + line.name;
+        if (known) {
+            ORQ::CKvdDataBlockInterface::SLineSetInfo set;
+            if (line.setIndex >= 0)
+                dbi->GetLineSet(&set, line.setIndex);
+            clashes.Name(line.setIndex, set.name, line.name);
+        }
         const int fileCount = dbi->GetFileCount(i, -1, LT_ANY, kByType);
         for (int j = 0; j < fileCount; ++j) {
             BusyTick();
@@ -753,6 +804,7 @@ CGridRowBuilder::SResult CGridRowBuilder::Build(const SInput &input, IGridLoadHo
             if (!build.ReadEntry())
                 continue;
             build.ReadHeader();
+            clashes.TraceFile(build.TraceFile(), i, line.name);
             if (!build.HeaderFolder().empty())
                 lineFolders.insert(build.HeaderFolder());
             build.CompareStepInForce();
@@ -774,6 +826,7 @@ CGridRowBuilder::SResult CGridRowBuilder::Build(const SInput &input, IGridLoadHo
     if (ORQ::FileReplacementsBegun() != result.filesWrittenAtRead)
         result.headers.clear();
     // First in the list, so that the cut of a long list never drops these names.
+    result.errors = clashes.Text() + result.errors;
     if (!unplaced.empty())
         result.errors = kUnplacedLines + unplaced + "\n" + result.errors;
     command.Say();

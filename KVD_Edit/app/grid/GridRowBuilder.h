@@ -153,6 +153,13 @@ public:
     // Followed by the names of the lines, separated by ", ".
     static constexpr const char *kUnplacedLines =
         "Lines not drawn, a position is no number from -100000000 to 100000000: ";
+    // Two lines of one set (the last %s: " (" + set + ")", empty outside sets) whose names
+    // differ in letter case alone, or are the same; and two lines that find the same trace file.
+    static constexpr const char *kCaseNamesFormat =
+        "Lines %s and %s%s differ only in letter case: Windows takes them for one line.\n";
+    static constexpr const char *kSameNamesFormat =
+        "Two lines are named %s%s: neither can be edited.\n";
+    static constexpr const char *kSharedFileFormat = "Lines %s and %s share one data file: %s\n";
     static constexpr const char *kGpsQuestion =
         "GPS Information is available for loaded data.\nImport available GPS information?";
 

@@ -1,6 +1,7 @@
 #include "KVD_Edit/app/grid/GridRowFormatter.h"
 
 #include "KVD_Edit/app/shell/Helpers.h"
+#include "orq_utils/SurveyRange.h"
 
 #include <charconv>
 #include <cmath>
@@ -21,6 +22,33 @@ std::string FixedText(double value, int decimals) {
             return std::string(buffer, end.ptr);
     }
     return FormatC("%.*f", decimals, value);
+}
+
+// A value as short as it reads back the same, as a file may hold it ("1e+300").
+std::string ShortestText(double value) {
+    char buffer[32];
+    const auto end = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return end.ec == std::errc() ? std::string(buffer, end.ptr) : FormatC("%g", value);
+}
+
+// The length columns, and their fields of the row (in the row's unit).
+const double *LengthOf(const SGridInfo &row, int column) {
+    switch (column) {
+    case CGridRowFormatter::COL_XMIN:
+        return &row.xMin;
+    case CGridRowFormatter::COL_XMAX:
+        return &row.xMax;
+    case CGridRowFormatter::COL_YMIN:
+        return &row.yMin;
+    case CGridRowFormatter::COL_YMAX:
+        return &row.yMax;
+    case CGridRowFormatter::COL_LENGTH:
+        return &row.length;
+    case CGridRowFormatter::COL_STEP:
+        return &row.step;
+    default:
+        return nullptr;
+    }
 }
 
 // An int as "%d" writes it.
@@ -73,7 +101,8 @@ double CGridRowFormatter::ToDisplay(double value, ORQ::EUnitType from, ORQ::EUni
 std::string CGridRowFormatter::FormatCell(const SGridInfo &row, int column,
                                           ORQ::EUnitType displayUnit) {
     auto length = [&](double v, int decimals) {
-        return FixedText(ToDisplay(v, row.unit, displayUnit), decimals);
+        const double shown = ToDisplay(v, row.unit, displayUnit);
+        return ORQ::InSurveyRange(v) ? FixedText(shown, decimals) : ShortestText(shown);
     };
     switch (column) {
     case COL_GRID_NAME:
@@ -117,6 +146,11 @@ std::string CGridRowFormatter::FormatCell(const SGridInfo &row, int column,
     default:
         return "";
     }
+}
+
+bool CGridRowFormatter::BeyondSurveyRange(const SGridInfo &row, int column) {
+    const double *value = LengthOf(row, column);
+    return value && !ORQ::InSurveyRange(*value);
 }
 
 EStatusMark StatusMarkFor(int status) {

@@ -41,8 +41,13 @@ public:
     // The columns that FitColumnWidths widens.
     static constexpr int kAutoSizedColumns = 12;
 
-    // The text of a cell (columns 0 to 15, fields 16 to 18); empty for any other index.
+    // The text of a cell (columns 0 to 15, fields 16 to 18); empty for any other index. A length
+    // beyond the survey range (the open names its line as not drawn) shows as short as it reads
+    // back, as the file may hold it ("1e+300"), not with its hundreds of digits.
     static std::string FormatCell(const SGridInfo &row, int column, ORQ::EUnitType displayUnit);
+    // Whether the cell shows a length beyond the survey range: the fit of the columns leaves it
+    // out, and the list cuts it to the width its column has for the others.
+    static bool BeyondSurveyRange(const SGridInfo &row, int column);
 
     // "NA", "S", "X", "Y" for 0 to 3; "" for any other code.
     static std::string OrientationText(int orientation);

@@ -15,21 +15,32 @@ std::string CGridSelection::Fold(const std::string &key) {
 
 std::vector<bool> CGridSelection::Restore(const std::vector<std::string> &rowKeys,
                                           const std::vector<std::string> &savedKeys) {
-    std::unordered_set<std::string> saved;
-    saved.reserve(savedKeys.size());
-    for (const std::string &key : savedKeys)
-        saved.insert(Fold(key));
     std::vector<bool> selected(rowKeys.size(), false);
-    if (saved.empty())
+    if (savedKeys.empty())
         return selected;
+    // A saved key finds its rows by their exact key; only a key that no row carries exactly
+    // finds them without regard to case. Lines whose names differ in case alone keep their own
+    // selection, so that an edit never passes to the other line.
+    const std::unordered_set<std::string> rows(rowKeys.begin(), rowKeys.end());
+    std::unordered_set<std::string> exact, folded;
+    for (const std::string &key : savedKeys) {
+        if (rows.count(key))
+            exact.insert(key);
+        else
+            folded.insert(Fold(key));
+    }
     for (size_t i = 0; i < rowKeys.size(); ++i)
-        selected[i] = saved.count(Fold(rowKeys[i])) != 0;
+        selected[i] = exact.count(rowKeys[i]) != 0 ||
+                      (!folded.empty() && folded.count(Fold(rowKeys[i])) != 0);
     return selected;
 }
 
 int CGridSelection::FindRow(const std::vector<std::string> &rowKeys, const std::string &key) {
     if (key.empty())
         return -1;
+    for (size_t i = 0; i < rowKeys.size(); ++i)
+        if (rowKeys[i] == key)
+            return static_cast<int>(i);
     const std::string folded = Fold(key);
     for (size_t i = 0; i < rowKeys.size(); ++i)
         if (Fold(rowKeys[i]) == folded)

@@ -17,12 +17,13 @@ public:
     // equal without regard to case fold to the same text.
     static std::string Fold(const std::string &key);
 
-    // The selected state of each row after a reload: a row is selected when its key equals a
-    // saved key without regard to case, whatever the rows' new order. Linear in the number of
-    // rows and keys.
+    // The selected state of each row after a reload, whatever the rows' new order: a row is
+    // selected when its key equals a saved key, or equals one without regard to case that no
+    // row's key equals exactly. Linear in the number of rows and keys.
     static std::vector<bool> Restore(const std::vector<std::string> &rowKeys,
                                      const std::vector<std::string> &savedKeys);
-    // The row whose key equals key without regard to case; -1 when none (or key is empty).
+    // The row whose key equals key, else the first that equals it without regard to case; -1
+    // when none (or key is empty).
     static int FindRow(const std::vector<std::string> &rowKeys, const std::string &key);
 
     // The row the list's current row is to stand on once the rows have the states selected:

@@ -647,8 +647,10 @@ void KVDGridView::AutoSizeColumns() {
         if (c == CGridRowFormatter::COL_GPS || c == CGridRowFormatter::COL_TOPO)
             continue;
         texts.clear();
+        // A value that is not drawn does not widen its column either.
         for (const auto &row : m_rows)
-            texts.push_back(CGridRowFormatter::FormatCell(*row, c, unit));
+            if (!CGridRowFormatter::BeyondSurveyRange(*row, c))
+                texts.push_back(CGridRowFormatter::FormatCell(*row, c, unit));
         // The list draws its texts inside margins of its own: they count as well.
         const int widest = texts.empty() ? 0 : width.Widest(texts) + 5 + kCellMargins;
         if (widest > m_list->GetColumnWidth(c))

@@ -5,6 +5,7 @@
 #include "orq_utils/MessageSink.h"
 #include "orq_utils/Str.h"
 
+#include <algorithm>
 #include <deque>
 #include <memory>
 #include <unordered_map>
@@ -14,7 +15,9 @@ using ORQ::CStr;
 
 namespace {
 
-// A name as the deletion compares names: without regard to case.
+// A name as the deletion groups names: without regard to case. Of a group, a row's name takes
+// the element of exactly its name, else the only one the group holds (a name stored in another
+// case): lines whose names differ in case alone are different lines.
 std::string Folded(const std::string &name) {
     CStr folded(name);
     folded.ToUpper();
@@ -41,6 +44,7 @@ struct SLineChildren {
 // A "LineSet" element of "Data", with its lines.
 struct SLineSet {
     void *node = nullptr;
+    std::string name;
     SLineChildren lines;
     bool removed = false;
 };
@@ -76,8 +80,10 @@ public:
                 set->node = Handle();
                 set->lines.setPlace = static_cast<int>(m_sets.size());
                 CStr name("name");
-                if (m_file->GetNodeAttribute(name))
+                if (m_file->GetNodeAttribute(name)) {
+                    set->name = name;
                     m_setsByName[Folded(name)].push_back(set.get());
+                }
                 ReadSetLines(set->lines);
                 m_sets.push_back(std::move(set));
             }
@@ -85,28 +91,40 @@ public:
         m_file->GotoParentNode();
     }
 
-    // The first set named name that has not been removed; null when there is none.
+    // The first set of exactly that name that has not been removed, else the only one of the
+    // name in another case; null when there is none.
     SLineSet *FindSet(const std::string &name) {
         auto it = m_setsByName.find(Folded(name));
         if (it == m_setsByName.end())
             return nullptr;
         std::deque<SLineSet *> &sets = it->second;
-        while (!sets.empty() && sets.front()->removed)
-            sets.pop_front();
-        return sets.empty() ? nullptr : sets.front();
+        sets.erase(std::remove_if(sets.begin(), sets.end(),
+                                  [](const SLineSet *set) { return set->removed; }),
+                   sets.end());
+        for (SLineSet *set : sets)
+            if (set->name == name)
+                return set;
+        return sets.size() == 1 ? sets.front() : nullptr;
     }
     SLineChildren &DirectLines() { return m_direct; }
 
     enum ERemoval { REMOVED, NOT_FOUND, NOT_REMOVED };
-    // Removes the first line named name of lines.
-    // Removes the first line named name of lines; a line removed is added to removed.
+    // Removes the first line of exactly that name of lines, else the only one of the name in
+    // another case; a line removed is added to removed.
     ERemoval RemoveLine(SLineChildren &lines, const std::string &name,
                         std::vector<ORQ::CKvdDataBlock_V110::SRemovedLine> &removed) {
         auto it = lines.byName.find(Folded(name));
         if (it == lines.byName.end() || it->second.empty())
             return NOT_FOUND;
-        const SLineNode line = it->second.front();
-        it->second.pop_front();
+        std::deque<SLineNode> &named = it->second;
+        auto at = std::find_if(named.begin(), named.end(),
+                               [&name](const SLineNode &line) { return line.name == name; });
+        if (at == named.end() && named.size() != 1)
+            return NOT_FOUND;
+        if (at == named.end())
+            at = named.begin();
+        const SLineNode line = *at;
+        named.erase(at);
         if (!m_file->MoveToHandleNode(line.node) || !m_file->RemoveCurrentNode())
             return NOT_REMOVED;
         --lines.lineCount;
@@ -179,7 +197,7 @@ SDeleteResult CLineDeleter::DeleteKVDEntries(ORQ::CKVDXmlFile *file,
     std::unordered_set<std::string> done;
     for (const SDeleteRow &row : rows) {
         // The rows of one line (one per data file of it) count once.
-        if (!done.insert(Folded(row.gridName) + '\n' + Folded(row.lineName)).second)
+        if (!done.insert(row.gridName + '\n' + row.lineName).second)
             continue;
         if (row.gridName.empty()) {
             if (data.RemoveLine(data.DirectLines(), row.lineName, result.lines) ==

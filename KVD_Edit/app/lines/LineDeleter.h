@@ -25,9 +25,10 @@ struct SDeleteResult {
     std::vector<int> sets;
 };
 
-// Removes the lines of grid rows from the project file: names are matched without regard to
-// case, a line set left without lines goes with its last line, and the data files on disk are
-// never touched.
+// Removes the lines of grid rows from the project file: a name takes the element of exactly that
+// name, else the only one of it in another case (lines whose names differ in case alone are
+// different lines), a line set left without lines goes with its last line, and the data files
+// on disk are never touched.
 class CLineDeleter {
 public:
     // Rows naming the same line (one row per data file of a line) count once. Rows with a set

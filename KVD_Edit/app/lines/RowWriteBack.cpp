@@ -7,6 +7,7 @@
 #include "KVD_Edit/app/grid/GridRowBuilder.h"
 #include "KVD_Edit/app/lines/FiducialImporter.h"
 #include "KVD_Edit/app/lines/ImportText.h"
+#include "KVD_Edit/app/lines/NamedChild.h"
 #include "Tamsel/LinePath.h"
 #include "Tamsel/Tamsel.h"
 #include "orq_utils/CLocale.h"
@@ -522,7 +523,8 @@ std::string CRowWriteBack::KeptFiducialsMessage(const std::vector<SKeptFiducials
 
 bool CRowWriteBack::GotoLine(const std::string &setName, const std::string &lineName,
                              const std::string &newName) {
-    const bool renaming = !EqualNoCase(lineName, newName);
+    // A new letter case is a new name, which no other line may carry in any case.
+    const bool renaming = lineName != newName;
     CStr text;
     switch (FindLine(setName, lineName, newName, renaming)) {
     case EFind::Found:
@@ -544,8 +546,9 @@ bool CRowWriteBack::GotoLine(const std::string &setName, const std::string &line
 CRowWriteBack::EFind CRowWriteBack::FindLine(const std::string &setName,
                                              const std::string &lineName,
                                              const std::string &newName, bool renaming) {
-    // The index knows the first line of a name; whether a new name is taken needs the walk. A
-    // line the index cannot place leaves the cursor anywhere: the walk starts from "Data" again.
+    // The index knows the lines by their exact names; whether a new name is taken needs the
+    // walk. A line the index cannot place leaves the cursor anywhere: the walk starts from
+    // "Data" again.
     if (m_lines && !renaming && m_lines->File() == m_file && !lineName.empty()) {
         if (m_lines->Goto(setName, lineName))
             return EFind::Found;
@@ -553,41 +556,30 @@ CRowWriteBack::EFind CRowWriteBack::FindLine(const std::string &setName,
     }
 
     if (!setName.empty() && m_file->GotoChildNode("LineSet", 0)) {
-        bool found = false;
-        do {
-            CStr name("name");
-            if (m_file->GetNodeAttribute(name) && EqualNoCase(name, setName)) {
-                found = true;
-                break;
-            }
-        } while (m_file->GotoNextSibling("LineSet"));
-        if (!found)
+        m_file->GotoParentNode();
+        if (!GotoPickedChild(m_file, "LineSet", setName))
             return EFind::NoSet;
     }
 
-    bool found = false, used = false;
+    // The line the old name stands for, and the lines the new name is taken by (any letter
+    // case: a project must stay one that Windows can hold) other than that line itself.
+    CNamePick pick(lineName);
+    int usedBy = 0, firstUser = -1;
     if (!lineName.empty() && m_file->GotoChildNode("Line", 0)) {
+        int place = 0;
         do {
             CStr name("name");
-            if (!m_file->GetNodeAttribute(name))
-                continue;
-            if (!found && EqualNoCase(name, lineName)) {
-                found = true;
-                m_file->PushPosition();
-                if (!renaming)
-                    break;
-            } else if (renaming && EqualNoCase(name, newName)) {
-                used = true;
+            if (m_file->GetNodeAttribute(name)) {
+                pick.Offer(name, place);
+                if (renaming && EqualNoCase(name, newName) && usedBy++ == 0)
+                    firstUser = place;
             }
+            ++place;
         } while (m_file->GotoNextSibling("Line"));
-        if (found) {
-            m_file->GotoTopPosition();
-            m_file->PopPosition();
-        } else {
-            m_file->GotoParentNode();
-        }
+        m_file->GotoParentNode();
     }
-    if (!found)
+    const int line = lineName.empty() ? -1 : pick.Picked();
+    if (line < 0 || !m_file->GotoChildNode("Line", line))
         return EFind::NoLine;
-    return used ? EFind::NameUsed : EFind::Found;
+    return usedBy > 1 || (usedBy == 1 && firstUser != line) ? EFind::NameUsed : EFind::Found;
 }

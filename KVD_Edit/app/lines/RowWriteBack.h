@@ -100,8 +100,10 @@ private:
     // line or a new name already taken; true with the cursor on the line.
     bool GotoLine(const std::string &setName, const std::string &lineName,
                   const std::string &newName);
-    // Puts the cursor on the set named setName under "Data" (where the cursor stands) and on its
-    // line named lineName; renaming also tells whether newName is taken by another line of the set.
+    // Puts the cursor on the set setName stands for under "Data" (where the cursor stands) and on
+    // its line lineName stands for (CNamePick: the exact name first, so that a line is never
+    // taken for another whose name differs in case alone); renaming also tells whether newName
+    // is taken, in any letter case, by another line of the set.
     enum class EFind { Found, NoSet, NoLine, NameUsed };
     EFind FindLine(const std::string &setName, const std::string &lineName,
                    const std::string &newName, bool renaming);

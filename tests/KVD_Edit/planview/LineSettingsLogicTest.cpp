@@ -141,7 +141,8 @@ TEST(LineSettingsLogic, ChecksTheMarkerSize) {
         {"empty waits", "", 6, "", ""},
         {"letter", "x", 6, "6", ORQ::kNotANumberMessage},
         {"letter after a digit", "7x", 6, "6", ORQ::kNotANumberMessage},
-        {"sign", "-3", 6, "6", ORQ::kNotANumberMessage},
+        {"a sign waits", "-", 6, "-", ""},
+        {"negative", "-3", 6, "6", kMarkerSizeRange},
         {"fraction dropped", "3.4", 3, "3.4", ""},
     };
     for (const Row &row : rows) {

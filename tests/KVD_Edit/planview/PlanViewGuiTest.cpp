@@ -371,13 +371,13 @@ TEST(PlanViewGui, PrintingLaysTheMapOutInThePagesOwnSize) {
             if (IsDark(img, x, y))
                 right = std::max(right, x);
     EXPECT_GT(right, screenWidth + 300);
-    // The compass is drawn on the page too.
+    // The compass stays on the screen: the page's top-right corner has none.
     int red = 0;
     for (int y = 0; y < 600; ++y)
         for (int x = 1000; x < img.GetWidth(); ++x)
             if (IsRed(img, x, y))
                 ++red;
-    EXPECT_GT(red, 30);
+    EXPECT_EQ(0, red);
     // The window keeps its own layout.
     EXPECT_LT(host.window->Controller().GetDevicePlot().right, screenWidth + 2);
 }

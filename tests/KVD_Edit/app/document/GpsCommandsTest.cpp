@@ -396,7 +396,7 @@ TEST(GpsCommands, LineIndexTakesOnlyLinesThatStillStandWhereItFoundThem) {
     XmlNode &set = data.Add("LineSet").Attr("name", "GRID1");
     set.Add("Line").Attr("name", "A");
     set.Add("Line").Attr("name", "B");
-    set.Add("Line").Attr("name", "b"); // a second of the name: the first one counts
+    set.Add("Line").Attr("name", "b"); // another line: names of another case are other names
     ProjectFixture f(ProjectText(data));
     ASSERT_TRUE(f.Loaded());
     ORQ::CKVDXmlFile *file = f.File();
@@ -404,10 +404,17 @@ TEST(GpsCommands, LineIndexTakesOnlyLinesThatStillStandWhereItFoundThem) {
     {
         CLineNodes lines(file);
         ORQ::CStr name = "name";
-        EXPECT_TRUE(lines.Goto("", "free"));
-        EXPECT_TRUE(lines.Goto("grid1", "B"));
+        EXPECT_TRUE(lines.Goto("", "FREE"));
+        EXPECT_TRUE(lines.Goto("GRID1", "b"));
         EXPECT_TRUE(file->GetNodeAttribute(name));
+        EXPECT_EQ("b", name);
+        EXPECT_TRUE(lines.Goto("GRID1", "B"));
+        EXPECT_TRUE(file->GetNodeAttribute(name = "name"));
         EXPECT_EQ("B", name);
+        // Another case is left to the walk, which takes such a name only where no other line
+        // could be meant.
+        EXPECT_FALSE(lines.Goto("", "free"));
+        EXPECT_FALSE(lines.Goto("grid1", "B"));
         EXPECT_FALSE(lines.Goto("GRID1", "C"));
         EXPECT_FALSE(lines.Goto("GRID2", "A"));
         EXPECT_FALSE(lines.Goto("", "A")) << "A stands in a set, not under Data";

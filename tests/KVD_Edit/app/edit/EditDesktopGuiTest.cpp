@@ -38,6 +38,8 @@ constexpr int kOpens = 10;
 // Where a person clicks, from the main frame's top left (decorations included): the first
 // grid row's line name.
 const wxSize kFirstRow(130, 160);
+// From the editing dialog's top left: its Step Size tab, the field of the tab, and OK.
+const wxSize kStepTab(396, 46), kField(308, 155), kOk(565, 295);
 
 void Sleep(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
@@ -116,6 +118,39 @@ public:
         Key("Escape", 0);
         return m_desktop.WaitForNoWindow(EditText::kCaption, 5000, true);
     }
+    // Opens the dialog on the grid row that many rows below the first (the arrow keys walk
+    // there from the first row), at its Step Size tab with the keyboard in its field.
+    wxRect OpenStepSize(const wxRect &main, int row) {
+        wxRect dialog;
+        for (int attempt = 0; attempt < 3 && dialog.IsEmpty(); ++attempt) {
+            Click(main.GetPosition() + kFirstRow, 500);
+            for (int down = 0; down < row; ++down)
+                Key("Down");
+            Key("F5", 0);
+            dialog = m_desktop.WaitForWindow(EditText::kCaption, 10000, 800, true);
+        }
+        if (!dialog.IsEmpty()) {
+            Click(dialog.GetPosition() + kStepTab, 500);
+            Click(dialog.GetPosition() + kField, 300);
+            Key("ctrl+a");
+        }
+        return dialog;
+    }
+    // OK, then Ctrl+S in the main window; true once the dialog went and the project file's text
+    // is no longer before.
+    bool OkAndSave(const wxRect &dialog, const std::string &project, const std::string &before) {
+        Click(dialog.GetPosition() + kOk, 0);
+        if (!m_desktop.WaitForNoWindow(EditText::kCaption, 10000, true))
+            return false;
+        Sleep(500);
+        Key("ctrl+s", 0);
+        for (int wait = 0; wait < 100; ++wait) {
+            if (ReadFile(project) != before)
+                return true;
+            Sleep(100);
+        }
+        return false;
+    }
     bool End() {
         int status = -1;
         return m_program.Terminate(20000, status);
@@ -128,19 +163,22 @@ private:
 };
 
 // The demo project as the run script makes it, open in the program on a desktop of its own,
-// with a settings folder of its own.
+// with a settings folder of its own; change (when given) alters the project before the open.
 struct SDemoSession {
     CDesktop desktop;
     TempDir data, home;
     std::unique_ptr<CSession> session;
     wxRect main; // the main frame once the program started
+    std::string project;
 
-    ::testing::AssertionResult Start() {
+    ::testing::AssertionResult Start(const std::function<void(const std::string &)> &change = {}) {
         if (!desktop.Started())
             return ::testing::AssertionFailure() << desktop.Problem();
-        const std::string project = WriteDemo(data.File("demo"));
+        project = WriteDemo(data.File("demo"));
         if (project.empty())
             return ::testing::AssertionFailure() << "the demo tool failed";
+        if (change)
+            change(project);
         const std::string config = home.File("config");
         if (!EnsureFolder(config + "/Brenwick/KVD_Edit"))
             return ::testing::AssertionFailure() << "no settings folder";
@@ -353,4 +391,83 @@ TEST(EditDesktop, EscapeCancelsFromTheFieldAndFromEveryButton) {
         ASSERT_TRUE(session.CloseEditing()) << "Escape did not cancel the dialog";
     }
     EXPECT_TRUE(session.End()) << "the program asked to save: an Escape kept an edit";
+}
+
+namespace {
+
+// The "Line" element of that name in a project's text; empty when there is none.
+std::string LineElement(const std::string &xml, const std::string &name) {
+    const size_t at = xml.find("<Line name=\"" + name + "\">");
+    return at == std::string::npos ? std::string() : xml.substr(at, xml.find("</Line>", at) - at);
+}
+
+// The demo with a line x01 beside X01 (a copy of its files and its entry, 1 m further along Y),
+// as a project made on Linux may hold them.
+void AddLineX01(const std::string &project) {
+    const std::string folder = project.substr(0, project.find_last_of('/'));
+    for (const char *extension : {".hd", ".dt1"})
+        WriteFile(folder + "/x01" + extension, ReadFile(folder + "/X01" + extension));
+    std::string xml = ReadFile(project);
+    std::string x01 = LineElement(xml, "X01") + "</Line>";
+    const std::pair<std::string, std::string> changes[] = {{"\"X01\"", "\"x01\""},
+                                                           {"Y=\"3.000\"", "Y=\"4.000\""}};
+    for (const auto &[from, to] : changes)
+        for (size_t at = x01.find(from); at != std::string::npos; at = x01.find(from, at + 1))
+            x01.replace(at, from.size(), to);
+    const size_t end = xml.find("</Line>", xml.find("<Line name=\"X01\">")) + 7;
+    WriteFile(project, xml.insert(end, x01));
+}
+
+} // namespace
+
+// With lines X01 and x01 (names that differ in letter case alone) the open names them once, and
+// a new step for x01, typed and applied with Tab, then OK and Ctrl+S, lands in x01's entry of
+// the saved project alone: X01 keeps its name, its file and its geometry.
+TEST(EditDesktop, AnEditOfALineLandsOnItAloneBesideALineOfItsNameInAnotherCase) {
+    SDemoSession demo;
+    ASSERT_TRUE(demo.Start(AddLineX01));
+    CSession &session = *demo.session;
+    EXPECT_EQ(1, session.CountMessages()) << "the open names X01 and x01 in its list";
+    const std::string before = ReadFile(demo.project);
+    ASSERT_NE("", LineElement(before, "x01"));
+    const wxRect dialog = session.OpenStepSize(demo.main, 2); // X00, X01, x01
+    ASSERT_FALSE(dialog.IsEmpty()) << "F5 showed no editing dialog";
+    session.Type("0.03");
+    session.Key("Tab", 800); // applies it
+    ASSERT_TRUE(session.OkAndSave(dialog, demo.project, before)) << "the project was not saved";
+    const std::string saved = ReadFile(demo.project);
+    EXPECT_EQ(LineElement(before, "X01"), LineElement(saved, "X01"));
+    const std::string x01 = LineElement(saved, "x01");
+    EXPECT_NE(std::string::npos, x01.find("<Position X=\"12.000\" Y=\"4.000\"")) << x01;
+    EXPECT_NE(std::string::npos,
+              x01.find("<Odometer start=\"0.000\" end=\"12.000\" step=\"0.030\""))
+        << x01;
+    EXPECT_TRUE(session.End());
+}
+
+// A step that the project file's three decimals would store as 0 (X01: 401 traces, 20 m) is
+// refused with one message, and the line keeps its step, length and orientation: the step
+// typed next is the one the saved project holds.
+TEST(EditDesktop, AStepTheProjectFileCannotHoldIsRefusedWithOneMessage) {
+    SDemoSession demo;
+    ASSERT_TRUE(demo.Start());
+    CSession &session = *demo.session;
+    const std::string before = ReadFile(demo.project);
+    const wxRect dialog = session.OpenStepSize(demo.main, 1); // X00, X01
+    ASSERT_FALSE(dialog.IsEmpty()) << "F5 showed no editing dialog";
+    session.Type("0.0000001");
+    session.Key("Tab", 0);
+    EXPECT_EQ(1, session.CountMessages()) << "the step was taken without a word";
+    session.Click(dialog.GetPosition() + kField, 300);
+    session.Key("ctrl+a");
+    session.Type("0.04");
+    session.Key("Tab", 800);
+    ASSERT_TRUE(session.OkAndSave(dialog, demo.project, before)) << "the project was not saved";
+    const std::string x01 = LineElement(ReadFile(demo.project), "X01");
+    EXPECT_NE(std::string::npos, x01.find("<Position X=\"0.000\" Y=\"3.000\"")) << x01;
+    EXPECT_NE(std::string::npos, x01.find("<Position X=\"16.000\" Y=\"3.000\"")) << x01;
+    EXPECT_NE(std::string::npos,
+              x01.find("<Odometer start=\"0.000\" end=\"16.000\" step=\"0.040\""))
+        << x01;
+    EXPECT_TRUE(session.End());
 }

@@ -50,6 +50,7 @@ public:
     int GetNumRows() const override { return static_cast<int>(m_rows.size()); }
     bool IsRowSelected(int row) const override { return m_selected[row]; }
     void GetGridInfoRow(SGridInfo &out, int row) const override { out = m_rows[row]; }
+    ORQ::EUnitType DisplayUnit() const override { return ORQ::UNIT_M; }
     bool ModifyRow(const SGridInfo &row, int index) override;
 
     // IEditSetupHost

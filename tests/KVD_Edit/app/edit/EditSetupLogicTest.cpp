@@ -1,6 +1,7 @@
 #include "KVD_Edit/app/edit/EditSetupLogic.h"
 #include "KVD_Edit/app/edit/EditPositionLogic.h"
 #include "KVD_Edit/app/edit/EditText.h"
+#include "KVD_Edit/app/shell/Helpers.h"
 
 #include "tests/KVD_Edit/app/edit/EditProject.h"
 #include "tests/support/ScopedEnv.h"
@@ -98,6 +99,60 @@ TEST(EditSetupLogic, InvalidEntriesAreRefusedAndReset) {
         EXPECT_EQ(f.p.applies, 0);
     }
     EXPECT_EQ(f.logic.Snapshots().GetCount(), 0) << "nothing refused saves a restore point";
+}
+
+// A step, length or spacing the project file's three decimals would store as 0, or that would
+// leave a line shorter than the tolerance its direction is read with, is refused with one
+// message naming the smallest value the selected lines can take; the lines keep their values.
+// That value itself is taken, and the line keeps its orientation.
+TEST(EditSetupLogic, ValuesTheProjectFileCannotHoldAreRefusedNamingTheSmallest) {
+    GridProjectLayout layout;
+    kvdtest::GridLineLayout feet = XLine("F", 9, 0, 8, 0.1); // 81 traces
+    feet.unit = feet.positions[0].units = feet.positions[1].units = "ft";
+    // 401, 401 and 2 traces
+    layout.lines = {XLine("A", 3, 0, 20, 0.05), XLine("A2", 5, 0, 20, 0.05), XLine("B", 7, 0, 1, 1),
+                    feet};
+    const struct {
+        std::vector<std::string> lines;
+        int tab;
+        const char *text;
+        std::string message; // empty: taken
+    } rows[] = {
+        {{"A"}, TAB_STEP, "0.0000001", FormatC(EditText::kStepTooSmallFormat, "0.001", "m")},
+        {{"A"}, TAB_STEP, "0.001", ""},
+        {{"A"}, TAB_LENGTH, "0.3", FormatC(EditText::kLengthTooSmallFormat, "0.400", "m")},
+        {{"B"}, TAB_STEP, "0.005", FormatC(EditText::kStepTooSmallFormat, "0.011", "m")},
+        {{"B"}, TAB_STEP, "0.011", ""},
+        {{"F"}, TAB_STEP, "0.0003", FormatC(EditText::kStepTooSmallFormat, "0.000305", "m")},
+        {{"A", "A2"},
+         TAB_SPACING,
+         "0.0004",
+         FormatC(EditText::kSpacingTooSmallFormat, "0.001", "m")},
+        {{"A"}, TAB_STEP, "0", EditText::kStepZero},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(std::string(row.text) + " on " + row.lines[0]);
+        CEditProject p(layout);
+        p.Select(row.lines);
+        ASSERT_TRUE(p.Engine().Gather(p, 1000));
+        CEditSetupLogic logic(&p.Engine().Data(), p);
+        ASSERT_TRUE(logic.Open());
+        const std::string before = p.Xml();
+        logic.SetCurrentTab(row.tab);
+        const std::string shown = logic.Display(row.tab);
+        CaptureSink sink;
+        std::string text = row.text;
+        logic.OnTextChanged(row.tab, text);
+        EXPECT_EQ(row.message.empty(), logic.Preview(row.tab, text, false));
+        EXPECT_EQ(row.message, sink.AllTexts());
+        const SGridInfo *line = p.Row(row.lines[0]);
+        ASSERT_NE(nullptr, line);
+        EXPECT_EQ(2, line->orientation);
+        EXPECT_GT(line->xMax, line->xMin);
+        if (!row.message.empty()) {
+            EXPECT_TRUE(text == shown && p.applies == 0 && p.Xml() == before);
+        }
+    }
 }
 
 TEST(EditSetupLogic, EmptyNameIsRefusedAndTheOldNameKept) {

@@ -6,6 +6,7 @@
 #include "KVD_Edit/app/edit/EditSetupLogic.h"
 #include "KVD_Edit/app/lines/ImportDlgLogic.h"
 #include "KVD_Edit/planview/LineSettingsLogic.h"
+#include "orq_utils/SurveyRange.h"
 #include "tests/KVD_Edit/app/edit/EditProject.h"
 
 #include <gtest/gtest.h>
@@ -118,9 +119,11 @@ bool MarkerSize(const std::string &text) {
            logic.GetTable() == SLineDisplayTable();
 }
 
-// A text that is no number, or a number no survey reaches, gives one message; the field shows
-// its value again and nothing changes.
-TEST(TypedNumbers, EveryFieldRefusesWhatIsNoSurveyNumber) {
+// Every field reads with the one reader: an exponent, a sign, blanks around and a point at either
+// end make a number (which the field then holds to its own range); a text that is no number, or
+// a number no survey reaches, gives one message, the field shows its value again and nothing
+// changes.
+TEST(TypedNumbers, EveryFieldReadsNumbersAsTheImportDoes) {
     using Field = std::function<bool(const std::string &)>;
     const std::pair<const char *, Field> fields[] = {
         {"import spacing", [](const std::string &t) { return ImportField(0, t); }},
@@ -142,6 +145,15 @@ TEST(TypedNumbers, EveryFieldRefusesWhatIsNoSurveyNumber) {
     };
     const std::string texts[] = {"abc", "", "-", "1e300", "1" + std::string(30, '0'), "nan", "inf"};
     auto check = [&](const std::string &name, const Field &type) {
+        for (const std::string text : {"1e3", "+5", " 5 ", "5.", ".5"}) {
+            SCOPED_TRACE(name + " <- \"" + text + "\"");
+            kvdtest::CaptureSink sink;
+            type(text);
+            for (const auto &message : sink.Messages())
+                EXPECT_TRUE(message.text != ORQ::kNotANumberMessage &&
+                            message.text != ORQ::CLineOffsetDlg::kNotANumber)
+                    << message.text;
+        }
         for (const std::string &text : texts) {
             SCOPED_TRACE(name + " <- \"" + text + "\"");
             kvdtest::CaptureSink sink;

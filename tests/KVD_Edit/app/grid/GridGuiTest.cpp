@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include <wx/docview.h>
 #include <wx/listctrl.h>
 #include <wx/splitter.h>
@@ -28,10 +30,14 @@ using namespace kvdtest::gui;
 namespace {
 
 struct OpenProject {
-    explicit OpenProject(const GridProjectLayout &layout, bool autoImport = false) {
+    // change (when given) alters the project file before the open.
+    explicit OpenProject(const GridProjectLayout &layout, bool autoImport = false,
+                         const std::function<void(const std::string &)> &change = {}) {
         App();
         sink.Clear();
         path = WriteGridProject(dir.Path(), layout);
+        if (change)
+            change(path);
         doc = new CStandInDocument();
         doc->GetMapperSettings()->AutoImport = autoImport;
         EXPECT_EQ(1, doc->GetDataFiles()->LoadKvdXmlFile(path.c_str()));
@@ -469,4 +475,33 @@ TEST(GridGui, ClosingTheDocumentStoresTheSplitterLayout) {
     const SSplitterLayout layout = SSplitterLayout::Parse(stored);
     EXPECT_GT(layout.leftWidth, 0) << stored;
     EXPECT_GE(layout.rightWidth, SSplitterLayout::kMinRightWidth - 10) << stored;
+}
+
+// A position beyond the survey range (1e300, a line the open names as not drawn) is not shown in
+// full either: its cells show the value as short as it reads back, and its columns keep the
+// width the other lines need, so the columns after them stay on the screen.
+TEST(GridGui, AValueThatIsNotDrawnDoesNotWidenItsColumn) {
+    GridProjectLayout layout = XAndYLines();
+    GridLineLayout far = layout.lines[0];
+    far.name = "FAR";
+    far.positions = {{0, 123.25, 0, "m"}, {10, 123.25, 1, "m"}};
+    layout.lines.push_back(far);
+    OpenProject p(layout, false, [](const std::string &path) {
+        std::string text = ReadFile(path);
+        for (size_t at = text.find("123.25"); at != std::string::npos; at = text.find("123.25"))
+            text.replace(at, text.find('"', at) - at, "1e300");
+        WriteFile(path, text);
+    });
+    ASSERT_NE(nullptr, p.list);
+    int row = -1;
+    for (int i = 0; i < p.list->GetItemCount(); ++i)
+        if (p.Text(i, CGridRowFormatter::COL_LINE_NAME) == "FAR")
+            row = i;
+    ASSERT_GE(row, 0);
+    SaveScreenshot(p.frame, "GridGui_ValueNotDrawn");
+    for (int c : {CGridRowFormatter::COL_YMIN, CGridRowFormatter::COL_YMAX}) {
+        SCOPED_TRACE(CGridRowFormatter::kColumns[c].title);
+        EXPECT_EQ("1e+300", p.Text(row, c));
+        EXPECT_LE(p.list->GetColumnWidth(c), 2 * CGridRowFormatter::kColumns[c].width);
+    }
 }

@@ -274,8 +274,7 @@ TEST(GridRowBuilder, HeadersAnEarlierLoadReadServeOnlyLinesWhoseFilesAreAsTheyWe
          false},
         // A name made in the folder may be a write of the line: nothing in it is taken as read.
         {"another file made in the folder",
-         [](const std::string &hd, const std::string &) { WriteFile(hd + ".note", "x"); },
-         false},
+         [](const std::string &hd, const std::string &) { WriteFile(hd + ".note", "x"); }, false},
     };
     for (const SRow &row : rows) {
         SCOPED_TRACE(row.name);
@@ -307,8 +306,8 @@ TEST(GridRowBuilder, HeadersAnEarlierLoadReadServeOnlyLinesWhoseFilesAreAsTheyWe
                 << "column " << column;
         EXPECT_EQ(fresh.errors, again.errors);
         ASSERT_EQ(1u, again.headers.size());
-        EXPECT_EQ(row.served, again.headers.begin()->second.header ==
-                                  read.headers.begin()->second.header);
+        EXPECT_EQ(row.served,
+                  again.headers.begin()->second.header == read.headers.begin()->second.header);
     }
 }
 
@@ -792,5 +791,53 @@ TEST(GridRowBuilder, LineWithAReplacementLeftPartWayIsReadAsReplaced) {
         EXPECT_EQ(b.lineName, "B");
         EXPECT_EQ(b.numTraces, 41) << "the header of the replacement, with its trace file";
         EXPECT_FALSE(FileExists(ORQ::ReplacementRecordPath(lineB + ".hd")));
+    }
+}
+
+// The open names first (where a cut of its list never drops them) the lines an edit could take for
+// one another: names that differ in letter case alone within a set, a name two lines carry, and
+// lines whose entries find one trace file (x01's folded onto X01's, as a copy onto a stick that
+// ignores case leaves them).
+TEST(GridRowBuilder, OpenNamesLinesThatNamesOrFilesDoNotTellApart) {
+    GridProjectLayout layout;
+    for (const char *name : {"X01", "x01", "D", "D", "Y", "y"})
+        layout.lines.push_back(Line(name, {{0, 1, 0, "m"}, {10, 1, 1, "m"}}));
+    layout.lines[1].writeHd = layout.lines[1].writeDt1 = false;
+    layout.lines[4].set = "OTHER"; // Y and y in two sets
+    layout.lines.push_back(Line("Gone", {{0, 7, 0, "m"}, {10, 7, 1, "m"}}));
+    layout.lines.back().writeDt1 = false;
+    Loaded l(layout);
+    const std::string &d = l.dir.Path();
+    EXPECT_EQ(0u, l.result.errors.find(
+                      "Two lines are named D (GRID1): neither can be edited.\nLines D and D "
+                      "share one data file: " +
+                      d +
+                      "/D.dt1\nLines X01 and x01 (GRID1) differ only in letter case: Windows "
+                      "takes them for one line.\nLines X01 and x01 share one data file: " +
+                      d + "/X01.dt1\n"))
+        << l.result.errors;
+    EXPECT_EQ(std::string::npos, l.result.errors.find("Lines Y and y"));
+}
+
+// A line whose trace file or header cannot be read is named once: its GPS and topography files
+// (attached, or beside it) are neither loaded nor offered, so the GPS file's message, which would
+// only follow from the missing traces, is not said.
+TEST(GridRowBuilder, ALineWhoseFilesCannotBeReadSaysNothingOfItsGps) {
+    for (const char *missing : {".dt1", ".hd"}) {
+        SCOPED_TRACE(missing);
+        GridProjectLayout layout;
+        layout.lines = {Line("G", {{0, 0, 0, "m"}, {10, 0, 1, "m"}}),
+                        Line("B", {{0, 1, 0, "m"}, {10, 1, 1, "m"}})};
+        for (GridLineLayout &line : layout.lines) {
+            line.writeDt1 = missing != std::string(".dt1");
+            line.writeHd = !line.writeDt1;
+        }
+        layout.lines[0].gpsEntry = layout.lines[0].ctpEntry = layout.lines[1].gpsBeside = true;
+        Loaded l(layout, true, ORQ::UNIT_M, true);
+        EXPECT_EQ("Error Loading " + l.dir.Path() + "/G" + missing + "\nError Loading " +
+                      l.dir.Path() + "/B" + missing + "\n",
+                  l.result.errors);
+        EXPECT_TRUE(l.hooks.gpsLoads.empty() && l.hooks.topoLoads.empty());
+        EXPECT_EQ(0, l.hooks.questions);
     }
 }

@@ -78,9 +78,9 @@ TEST(GridRowFormatter, StatusCodesPickTheirMarks) {
 
 TEST(GridRowFormatter, LengthsRoundAsPrintfDoes) {
     // Halfway cases round to even as the C library's "%.3f" and "%.6f" do, a negative zero keeps
-    // its sign, and large values show all their digits.
+    // its sign, and values at the survey range's ends show all their digits.
     const double values[] = {0.0625,   -0.0625, 2.0005, 1.0000005, 0.1234565, -0.0,
-                             -0.00049, 1e20,    -1e300, 1234.5675, 5e-324,    4503599627370497.5};
+                             -0.00049, 1e8,     -1e8,   1234.5675, 5e-324,    99999999.9995};
     SGridInfo r;
     r.unit = ORQ::UNIT_M;
     for (double v : values) {

@@ -35,23 +35,25 @@ TEST(GridSelection, KeysMatchWithoutRegardToCaseOfTheCodePagesLetters) {
 }
 
 TEST(GridSelection, ARestoreSelectsTheRowsOfTheSavedKeysWhateverTheirOrder) {
-    const std::vector<std::string> keys{"G,X1", "G,X2", "H,X1", "G,X3", "G,X2"};
+    const std::vector<std::string> keys{"G,X1", "G,X2", "H,X1", "G,X3", "G,X2", "G,x3"};
     const struct {
         const char *name;
         std::vector<std::string> saved;
         std::string selected;
     } rows[] = {
-        {"nothing saved", {}, "....."},
-        {"saved in another order and case", {"g,x3", "H,X1"}, "..xx."},
-        {"a key of two rows selects both", {"G,X2"}, ".x..x"},
-        {"a key no row has", {"G,X9"}, "....."},
-        {"the same name in another set", {"H,X1"}, "..x.."},
+        {"nothing saved", {}, "......"},
+        {"saved in another order and case", {"g,X3", "h,x1"}, "..xx.x"},
+        {"a key of two rows selects both", {"G,X2"}, ".x..x."},
+        {"a key no row has", {"G,X9"}, "......"},
+        {"the same name in another set", {"H,X1"}, "..x..."},
+        {"a line whose name differs in case alone keeps its own", {"G,x3"}, ".....x"},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(CGridSelection::Restore(keys, row.saved), Rows(row.selected));
     }
     EXPECT_EQ(CGridSelection::FindRow(keys, "h,x1"), 2);
+    EXPECT_EQ(CGridSelection::FindRow(keys, "G,x3"), 5);
     EXPECT_EQ(CGridSelection::FindRow(keys, "G,X9"), -1);
     EXPECT_EQ(CGridSelection::FindRow(keys, ""), -1);
 }

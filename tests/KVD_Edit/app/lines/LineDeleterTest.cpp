@@ -102,7 +102,7 @@ TEST(LineDeletion, TwoRowsOfOneLineDeleteItOnce) {
     Project p(kTwoSets);
     kvdtest::CaptureSink sink;
     const SDeleteResult r =
-        CLineDeleter::DeleteKVDEntries(p.File(), {{"B", "L9"}, {"b", "l9"}, {"A", "L1"}});
+        CLineDeleter::DeleteKVDEntries(p.File(), {{"B", "L9"}, {"B", "L9"}, {"A", "L1"}});
     EXPECT_EQ(r.linesRemoved, 2);
     EXPECT_TRUE(sink.Messages().empty()) << sink.AllTexts();
     EXPECT_EQ(p.Text().find("LineSet name=\"B\""), std::string::npos);
@@ -136,8 +136,9 @@ TEST(LineDeletion, OlderProjectsRefuseRowsOfSets) {
               std::string::npos);
 }
 
-// Each row takes the first set of its name that is still there and the first line of its name
-// in that set, in the order of the rows, as a walk over the siblings would find them.
+// Each row takes the first set of exactly its name that is still there and the first line of
+// exactly its name in that set (else the only one of the name in another case), in the order of
+// the rows, as a walk over the siblings would find them.
 TEST(LineDeletion, TakesTheFirstSetAndLineOfANameInTheOrderOfTheRows) {
     const struct {
         const char *name;
@@ -163,13 +164,14 @@ TEST(LineDeletion, TakesTheFirstSetAndLineOfANameInTheOrderOfTheRows) {
          1,
          "Line A L2, not found",
          "<LineSet name=\"A\"><Line name=\"L2\"/></LineSet>"},
-        {"of two lines of one name the first goes",
-         "<LineSet name=\"A\"><Line name=\"L1\" seq=\"1\"/><Line name=\"l1\" seq=\"2\"/></LineSet>",
-         {{"A", "L1"}, {"a", "l1"}},
-         1,
+        {"lines whose names differ in case alone are two lines; another case finds the only one",
+         "<LineSet name=\"A\"><Line name=\"L1\" seq=\"1\"/><Line name=\"l1\" seq=\"2\"/>"
+         "<Line name=\"L2\"/></LineSet>",
+         {{"A", "l1"}, {"a", "l2"}},
+         2,
          0,
          "",
-         "<LineSet name=\"A\"><Line name=\"l1\" seq=\"2\"/></LineSet>"},
+         "<LineSet name=\"A\"><Line name=\"L1\" seq=\"1\"/></LineSet>"},
         {"a line without a name keeps its set",
          "<LineSet name=\"A\"><Line name=\"L1\"/><Line/></LineSet>",
          {{"A", "L1"}},

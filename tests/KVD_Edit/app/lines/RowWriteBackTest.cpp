@@ -635,8 +635,9 @@ std::string ManySetsProject() {
 }
 
 // Every row of a project written in one pass through the index of its lines gives the file and
-// the messages that a walk of the document for each row gives, refused rows included: the first
-// set and the first line of a name, a set's settings wherever they stand.
+// the messages that a walk of the document for each row gives, refused rows included: the set
+// and the line of exactly the row's names (else the only one of them in another case), a set's
+// settings wherever they stand.
 TEST(RowWriteBack, APassOverEveryRowWritesWhatARowByRowWalkWrites) {
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"A", "L1"}, {"a", "L2"}, {"A", "l1"}, {"B", "X"}, {"b", "Y"},
@@ -661,28 +662,105 @@ TEST(RowWriteBack, APassOverEveryRowWritesWhatARowByRowWalkWrites) {
         messages.clear();
         for (const auto &message : sink.Messages())
             messages.push_back(message.text);
-        EXPECT_EQ(written, 7);
+        EXPECT_EQ(written, 6);
         return p.Text();
     };
     std::vector<std::string> walked, passed;
     const std::string expected = writeAll(false, walked);
     EXPECT_EQ(writeAll(true, passed), expected);
     // A walk warns of the data block's settings at each of the nine rows; the pass once, at the
-    // first. The two refusals are the same.
-    ASSERT_EQ(walked.size(), 9u + 2u);
+    // first. The three refusals are the same.
+    ASSERT_EQ(walked.size(), 9u + 3u);
     std::vector<std::string> once;
     for (const std::string &text : walked)
         if (std::find(once.begin(), once.end(), text) == once.end())
             once.push_back(text);
-    EXPECT_EQ(once.size(), 1u + 2u);
+    EXPECT_EQ(once.size(), 1u + 3u);
     EXPECT_EQ(passed, once);
-    // The first line of a name took both of its rows; the second of set A and set "a" none.
+    // Each row took the line of exactly its names: L1 and l1 of set A are two lines, and set
+    // "a" (which has no L2) and its L1 got none.
     EXPECT_NE(expected.find("<LineSet name=\"A\"><Line name=\"L1\"><DataFile name=\"L1\" seq=\"1\" "
-                            "ext=\"HD+DT1\"><FileType UID=\"COR@@@\"/><Position X=\"1.000\""),
+                            "ext=\"HD+DT1\"><FileType UID=\"COR@@@\"/><Position X=\"0.000\""),
               std::string::npos)
         << expected;
-    EXPECT_NE(expected.find("<Position X=\"9\""), std::string::npos);
+    EXPECT_NE(expected.find("<Line name=\"l1\"><DataFile name=\"L1\" seq=\"1\" ext=\"HD+DT1\">"
+                            "<FileType UID=\"COR@@@\"/><Position X=\"1.000\""),
+              std::string::npos);
+    EXPECT_NE(expected.find("<Line name=\"L2\"><DataFile name=\"L1\" seq=\"1\" ext=\"HD+DT1\">"
+                            "<FileType UID=\"COR@@@\"/><Position X=\"0\""),
+              std::string::npos);
     EXPECT_NE(expected.find("<Position X=\"8\""), std::string::npos);
+}
+
+} // namespace
+
+namespace {
+
+// Lines X01 and x01 of set G (names that differ in letter case alone, as a project made on
+// Linux may hold them), X02, and two lines named D; each at its own Y, 0 to 5 m along X.
+std::string CaseProject() {
+    std::string lines;
+    int y = 0;
+    for (const char *name : {"X01", "x01", "X02", "D", "D"}) {
+        const std::string at =
+            "\" Y=\"" + std::to_string(++y) + "\" units=\"m\" normalized_file_pos=";
+        lines +=
+            std::string("<Line name=\"") + name + "\"><DataFile name=\"" + name +
+            "\" seq=\"1\" ext=\"HD+DT1\"><FileType UID=\"COR@@@\"/><Position X=\"0" + at +
+            "\"0\"/><Position X=\"5" + at +
+            "\"1\"/><Odometer start=\"0\" end=\"5\" step=\"0.05\" units=\"m\"/></DataFile></Line>";
+    }
+    return "<Data version=\"1.2.0\"><LineSet name=\"G\">" + lines + "</LineSet></Data>";
+}
+
+// A write for a row lands on the line the row stands for alone, whatever other line carries its
+// name in another case; a name that cannot tell which line it stands for writes nothing.
+TEST(RowWriteBack, AWriteLandsOnTheLineItsRowStandsFor) {
+    const struct {
+        const char *name;
+        std::string line, newName;
+        bool gpsEntry; // the GPS entry's edit instead of the row's write-back
+        int lands;     // the "Line" element written, -1 none
+        const char *message;
+    } rows[] = {
+        {"edit of x01", "x01", "x01", false, 1, ""},
+        {"GPS entry of x01", "x01", "x01", true, 1, ""},
+        {"a name in another case finds the only line", "x02", "x02", false, 2, ""},
+        {"one of two lines of one name", "D", "D", false, -1,
+         "Invalid Line Name D.  Aborting update."},
+        {"x01 renamed X01", "x01", "X01", false, -1, "Line X01 already used.  Aborting update."},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        importtest::Project p(CaseProject());
+        for (const char *name : {"X01", "x01", "X02", "D"})
+            p.AddLine(name);
+        const std::string before = p.Text();
+        SRowValues values = L1Row(1, 6, 0, 0);
+        values.dataFileName = ".\\" + row.line + ".dt1";
+        values.lineName = row.newName;
+        SGridInfo grid;
+        grid.gridName = "G";
+        grid.lineName = row.line;
+        grid.gpsFileName = ".\\" + row.line + ".GPS";
+        kvdtest::CaptureSink sink;
+        const CLineNodes index(p.File());
+        EXPECT_EQ(
+            row.lands >= 0,
+            row.gpsEntry
+                ? CGpsCommands::EditLineDataFileEntry(p.File(), grid, "", 0, false)
+                : CRowWriteBack(p.File(), p.Path(), &index).ModifyRow(values, "G", row.line, 1));
+        EXPECT_EQ(row.message, sink.AllTexts());
+        for (int i = 0; i < 5; ++i) {
+            const auto element = [i](const std::string &xml) {
+                size_t at = 0;
+                for (int k = 0; k <= i; ++k)
+                    at = xml.find("<Line ", at + 1);
+                return xml.substr(at, xml.find("</Line>", at) - at);
+            };
+            EXPECT_EQ(i == row.lands, element(p.Text()) != element(before)) << element(p.Text());
+        }
+    }
 }
 
 } // namespace
