@@ -89,7 +89,9 @@ bool AnyMakerMayLive(const std::string &path) {
     return false;
 }
 
-bool Parse(const std::string &text, SDotLockHolder &holder) {
+} // namespace
+
+bool ParseDotLock(const std::string &text, SDotLockHolder &holder) {
     std::istringstream in(text);
     std::string line;
     if (!std::getline(in, line) || line != "kvd line lock")
@@ -110,6 +112,8 @@ bool Parse(const std::string &text, SDotLockHolder &holder) {
     }
     return !holder.token.empty();
 }
+
+namespace {
 
 bool ReadText(const std::string &path, std::string &text) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
@@ -221,7 +225,7 @@ EDotLock TryDotLock(const std::string &path, std::string &token, SDotLockHolder 
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return errno == ENOENT ? DOT_LOCK_TOOK_STALE : DOT_LOCK_FAILED; // gone meanwhile: again
-    const bool known = ReadText(path, found) && Parse(found, holder);
+    const bool known = ReadText(path, found) && ParseDotLock(found, holder);
     if (!IsStale(path, holder, known, st.st_mtime, linked, staleByAge))
         return DOT_LOCK_HELD;
     TakeAway(path, found);
@@ -231,7 +235,7 @@ EDotLock TryDotLock(const std::string &path, std::string &token, SDotLockHolder 
 bool ReadDotLock(const std::string &path, SDotLockHolder &holder) {
     std::string text;
     holder = SDotLockHolder();
-    return ReadText(path, text) && Parse(text, holder);
+    return ReadText(path, text) && ParseDotLock(text, holder);
 }
 
 void RemoveDotLock(const std::string &path, const std::string &token) {

@@ -11,6 +11,8 @@
 // A take-over moves the stale file aside under a name of its own before the next O_EXCL make,
 // and makes sure the file moved is the one judged stale, so that two takers never both hold it.
 
+#include "orq_utils/OrqExport.h"
+
 #include <ctime>
 #include <string>
 
@@ -35,16 +37,20 @@ enum EDotLock {
     DOT_LOCK_FAILED = 3,     // errno tells why
 };
 
+// Reads a lock file's text; false for anything but a lock this program writes (a first line
+// "kvd line lock", a token among its "key value" lines).
+ORQ_UTILS_API bool ParseDotLock(const std::string &text, SDotLockHolder &holder);
+
 // One try to make the lock file at path. token receives what names this holding (for
 // RemoveDotLock); holder who holds it or held the stale one.
-EDotLock TryDotLock(const std::string &path, std::string &token, SDotLockHolder &holder,
-                    bool &staleByAge);
+ORQ_UTILS_API EDotLock TryDotLock(const std::string &path, std::string &token,
+                                  SDotLockHolder &holder, bool &staleByAge);
 
 // Who holds the lock file at path; false when there is none or it cannot be read.
 bool ReadDotLock(const std::string &path, SDotLockHolder &holder);
 
 // Removes the lock file at path when it is still the holding token made.
-void RemoveDotLock(const std::string &path, const std::string &token);
+ORQ_UTILS_API void RemoveDotLock(const std::string &path, const std::string &token);
 
 // Whether leaf is a name a lock file leaves beside itself: a maker's marker or a stale lock
 // moved aside (see TryDotLock), which a killed maker or taker may leave.
@@ -53,6 +59,6 @@ bool IsDotLockLeftover(const std::string &leaf);
 void RemoveDotLockLeftover(const std::string &path);
 
 // "computer <host>, process <pid>" of a holder, for messages.
-std::string DescribeHolder(const SDotLockHolder &holder);
+ORQ_UTILS_API std::string DescribeHolder(const SDotLockHolder &holder);
 
 } // namespace ORQ

@@ -4,6 +4,7 @@
 // both files are there at the end, and each mount gets its writes in. A local disk mounted twice
 // (a bind mount) keeps its flock, whose locks are the same through both paths.
 #include "Tamsel/LinePair.h"
+#include "orq_utils/storage/PendingReplacement.h"
 #include "orq_utils/storage/StorageTraits.h"
 #include "tests/support/LineRounds.h"
 #include "tests/support/RealFileSystem.h"
@@ -57,27 +58,30 @@ void Append(const std::string &log, const std::string &line) {
     ::_exit(0);
 }
 
-// Reads the line through folder with the program's pair reader until deadline: "whole", "busy",
-// or "mixed ..." (a header of one write with the traces of another) a read.
+// Reads the line through folder with the program's pair reader: "whole", "busy: <why>", or
+// "mixed ..." (a header of one write with the traces of another).
+std::string ReadPair(const std::string &folder) {
+    std::string hd, dt1;
+    const ORQ::ELinePairRead read =
+        ORQ::ReadLinePair(folder + "/GPS01.hd", folder + "/GPS01.dt1", nullptr,
+                          [&](const ORQ::CLinePairCheck &, int) {
+                              hd = kvdtest::TagOf(folder + "/GPS01.hd");
+                              dt1 = kvdtest::TagOf(folder + "/GPS01.dt1");
+                              return true;
+                          });
+    if (read == ORQ::PAIR_READ_BUSY)
+        return std::string("busy: ") + std::strerror(errno);
+    if (hd.empty() || hd != dt1)
+        return "mixed: header \"" + hd + "\", traces \"" + dt1 + "\"" +
+               (kvdtest::FileExists(folder + "/GPS01.hd") ? "" : " (no header)");
+    return "whole";
+}
+
+// Reads the line through folder until deadline, one log line a read.
 [[noreturn]] void Reader(const std::string &folder, const std::string &log,
                          Clock::time_point deadline) {
-    while (Clock::now() < deadline) {
-        std::string hd, dt1;
-        const ORQ::ELinePairRead read =
-            ORQ::ReadLinePair(folder + "/GPS01.hd", folder + "/GPS01.dt1", nullptr,
-                              [&](const ORQ::CLinePairCheck &, int) {
-                                  hd = kvdtest::TagOf(folder + "/GPS01.hd");
-                                  dt1 = kvdtest::TagOf(folder + "/GPS01.dt1");
-                                  return true;
-                              });
-        if (read == ORQ::PAIR_READ_BUSY)
-            Append(log, std::string("busy: ") + std::strerror(errno));
-        else if (hd.empty() || hd != dt1)
-            Append(log, "mixed: header \"" + hd + "\", traces \"" + dt1 + "\"" +
-                            (kvdtest::FileExists(folder + "/GPS01.hd") ? "" : " (no header)"));
-        else
-            Append(log, "whole");
-    }
+    while (Clock::now() < deadline)
+        Append(log, ReadPair(folder));
     ::_exit(0);
 }
 
@@ -139,8 +143,8 @@ void ExpectTwoComputersKeepThePairWhole(const std::string &first, const std::str
     EXPECT_GE(run.Lines("writer b"), 1) << "no write got through the second mount";
     EXPECT_GE(run.Lines("reader a", "whole") + run.Lines("reader b", "whole"), 1);
     // Read once more as the next open would: one write's pair, both files there.
-    const std::string pair = kvdtest::ReadLine(first);
-    EXPECT_EQ(pair.rfind("mixed", 0), std::string::npos) << pair;
+    ORQ::FinishPendingReplacementOf(first + "/GPS01.hd", kvdtest::kLinePairExtensions);
+    EXPECT_EQ(ReadPair(first), "whole");
     EXPECT_TRUE(kvdtest::FileExists(first + "/GPS01.hd") &&
                 kvdtest::FileExists(first + "/GPS01.dt1"));
 }

@@ -1,0 +1,110 @@
+// The line's lock file of a share: whose maker is gone is taken over at once, another
+// computer's is waited for until it is minutes old, and one whose text cannot be read is judged by
+// the markers its makers leave, or by its age.
+#include "orq_utils/storage/DotLock.h"
+
+#include "tests/support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+std::string Host() {
+    char name[256] = {};
+    ::gethostname(name, sizeof name - 1);
+    return name;
+}
+
+std::string LockText(const std::string &host, long pid) {
+    return "kvd line lock\nhost " + host + "\npid " + std::to_string(pid) + "\ntime 0\ntoken " +
+           host + "-" + std::to_string(pid) + "-0-1\n";
+}
+
+// A process id that no process has here.
+long GonePid() {
+    const pid_t child = ::fork();
+    if (child == 0)
+        ::_exit(0);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return child;
+}
+
+void SetAge(const std::string &path, time_t seconds) {
+    const timespec when[2] = {{std::time(nullptr) - seconds, 0}, {std::time(nullptr) - seconds, 0}};
+    ::utimensat(AT_FDCWD, path.c_str(), when, 0);
+}
+
+} // namespace
+
+TEST(DotLock, AStaleLockIsTakenOverAndALiveOneWaitedFor) {
+    struct Row {
+        const char *name;
+        std::string text;
+        time_t age;
+        ORQ::EDotLock expected;
+        bool byAge;
+    };
+    const Row rows[] = {
+        {"made here by a process that is gone", LockText(Host(), GonePid()), 0,
+         ORQ::DOT_LOCK_TOOK_STALE, false},
+        {"made here by a live process", LockText(Host(), ::getppid()), 3600, ORQ::DOT_LOCK_HELD,
+         false},
+        {"made by another computer", LockText("far-away", 4242), 60, ORQ::DOT_LOCK_HELD, false},
+        {"made by another computer long ago", LockText("far-away", 4242),
+         ORQ::kStaleLockSeconds + 60, ORQ::DOT_LOCK_TOOK_STALE, true},
+        {"without its text, new", "", 0, ORQ::DOT_LOCK_HELD, false},
+        {"without its text, long ago", "", ORQ::kStaleLockSeconds + 60, ORQ::DOT_LOCK_TOOK_STALE,
+         true},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        kvdtest::TempDir dir;
+        const std::string path = dir.File(".line.kvd-lock");
+        kvdtest::WriteFile(path, row.text);
+        SetAge(path, row.age);
+        std::string token;
+        ORQ::SDotLockHolder holder;
+        bool byAge = false;
+        EXPECT_EQ(ORQ::TryDotLock(path, token, holder, byAge), row.expected);
+        EXPECT_EQ(byAge, row.byAge);
+        if (row.expected == ORQ::DOT_LOCK_HELD) {
+            EXPECT_EQ(kvdtest::ReadFile(path), row.text) << "a live lock was touched";
+            continue;
+        }
+        ASSERT_EQ(ORQ::TryDotLock(path, token, holder, byAge), ORQ::DOT_LOCK_MADE);
+        ORQ::RemoveDotLock(path, token);
+        EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "something stayed beside the lock";
+    }
+}
+
+// Inputs the fuzz target of the lock reader was seeded with or found: each reads to a maker, or
+// is refused, and a new lock file of that text that names no process gone here is waited for.
+TEST(DotLock, FuzzReproducersAreReadOrRefusedAndNeverTakenWhileNew) {
+    int seen = 0;
+    for (const auto &entry : std::filesystem::directory_iterator(KVD_TEST_DATA_DIR "/fuzz")) {
+        const std::string name = entry.path().filename().string();
+        if (name.rfind("dot-lock-", 0) != 0)
+            continue;
+        SCOPED_TRACE(name);
+        ++seen;
+        const std::string text = kvdtest::ReadFile(entry.path().string());
+        ORQ::SDotLockHolder holder;
+        if (ORQ::ParseDotLock(text, holder))
+            EXPECT_FALSE(ORQ::DescribeHolder(holder).empty());
+        kvdtest::TempDir dir;
+        kvdtest::WriteFile(dir.File(".line.kvd-lock"), text);
+        std::string token;
+        bool byAge = false;
+        EXPECT_EQ(ORQ::TryDotLock(dir.File(".line.kvd-lock"), token, holder, byAge),
+                  ORQ::DOT_LOCK_HELD);
+    }
+    EXPECT_GE(seen, 3);
+}
