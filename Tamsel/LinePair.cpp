@@ -160,7 +160,7 @@ ELinePairRead ReadLinePair(const std::string &hdPath, const std::string &dt1Path
     // On a network share another computer's write is not seen by the checks (each client keeps
     // names and their numbers of its own for a while): the line is read holding it, or not at
     // all (busy, with errno).
-    if (!StorageTraitsOf(FolderOf(hdPath)).locksReachOtherComputers) {
+    if (!LocksReachOtherComputers(FolderOf(hdPath))) {
         CReplacementLock lock;
         if (!lock.Take(lockPath, CFileGroupReplacement::LockWait(), StemOf(LeafOf(hdPath))))
             return PAIR_READ_BUSY;

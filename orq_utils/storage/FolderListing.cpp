@@ -1,8 +1,10 @@
 #include "orq_utils/storage/FolderListing.h"
 
-#include "orq_utils/storage/FileStamp.h"
+#include "orq_utils/storage/StorageTraits.h"
+
 #include "orq_utils/FileSystemName.h"
 #include "orq_utils/PathName.h"
+#include "orq_utils/storage/FileStamp.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -225,6 +227,10 @@ void CFolderListing::StampFolder(int fd) {
     m_folderMtime = st.st_mtim;
     m_folderCtime = st.st_ctim;
     m_stampTells = !TimeMayHideChange(m_folderMtime, now) && !TimeMayHideChange(m_folderCtime, now);
+    // A client of a share keeps the folder's times of its own for a while: another computer's
+    // renames need not show in them, so they prove nothing there.
+    if (m_stampTells && !LocksReachOtherComputers(m_folder))
+        m_stampTells = false;
 }
 
 bool CFolderListing::UnchangedSinceReading() const {

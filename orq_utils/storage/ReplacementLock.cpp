@@ -248,7 +248,7 @@ bool CReplacementLock::TakeFirst(const std::string &path, int waitMs, const std:
         errno = err;
         return false;
     };
-    if (!StorageTraitsOf(FolderOf(path)).locksReachOtherComputers) {
+    if (!LocksReachOtherComputers(FolderOf(path))) {
         SHolding holding;
         if (!TakeDotLock(path, deadline, shown, holding.token))
             return waitedInVain();

@@ -157,12 +157,16 @@ bool ModesUnsupported(int err) {
     return err == EPERM || err == ENOSYS || err == EOPNOTSUPP || err == ENOTSUP;
 }
 
+bool LocksReachOtherComputers(const std::string &folder) {
+    struct statfs fs {};
+    return ::statfs(folder.empty() ? "." : folder.c_str(), &fs) != 0 ||
+           IsLocalKernelFileSystem(fs.f_type);
+}
+
 SStorageTraits ProbeStorage(const std::string &folder) {
     SStorageTraits traits;
     const std::string where = folder.empty() ? std::string(".") : folder;
-    struct statfs fs {};
-    if (::statfs(where.c_str(), &fs) == 0)
-        traits.locksReachOtherComputers = IsLocalKernelFileSystem(fs.f_type);
+    traits.locksReachOtherComputers = LocksReachOtherComputers(where);
 
 #ifdef O_TMPFILE
     // Naming an unnamed file goes through /proc/self/fd (linking by descriptor alone needs a

@@ -59,6 +59,10 @@ struct SStorageTraits {
 // Thread-safe.
 ORQ_UTILS_API SStorageTraits StorageTraitsOf(const std::string &folder);
 
+// Whether the file system of folder is one whose flock every writer sees (locksReachOtherComputers),
+// from its type alone: nothing is written there, for readers that must not change a folder.
+ORQ_UTILS_API bool LocksReachOtherComputers(const std::string &folder);
+
 // Asks the file system of folder now, without keeping the answer (tests, and StorageTraitsOf).
 ORQ_UTILS_API SStorageTraits ProbeStorage(const std::string &folder);
 
