@@ -8,10 +8,10 @@
 #include "Tamsel/DT1File.h"
 #include "Tamsel/LinePair.h"
 #include "Tamsel/Tamsel.h"
-#include "orq_utils/storage/FileGroupReplacement.h"
-#include "orq_utils/storage/FileReplacement.h"
 #include "orq_utils/FileSystemName.h"
 #include "orq_utils/PathName.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
+#include "orq_utils/storage/FileReplacement.h"
 #include "orq_utils/storage/ReplacementLock.h"
 #include "orq_utils/storage/ReplacementSweep.h"
 
@@ -581,13 +581,15 @@ void CGridRowBuild::FindFilesBeside() {
 // that ignores case folds x01.dt1 onto X01.dt1). Each pair is named once, in the order met.
 class CLineClashes {
 public:
-    // A line of a set (its index, -2 outside sets, and the set's name).
-    void Name(int set, const std::string &setName, const std::string &line) {
+    // A line of a set (its index, -2 outside sets); setName gives the set's name, asked only
+    // for a line that is named.
+    template <typename SetName> void Name(int set, const std::string &line, SetName setName) {
         const auto first =
             m_names.try_emplace(std::to_string(set) + '\x1f' + CGridSelection::Fold(line), line);
         if (first.second)
             return;
-        const std::string where = setName.empty() ? std::string() : " (" + setName + ")";
+        const std::string name = setName();
+        const std::string where = name.empty() ? std::string() : " (" + name + ")";
         const std::string &before = first.first->second;
         m_text += before == line
                       ? FormatC(CGridRowBuilder::kSameNamesFormat, line.c_str(), where.c_str())
@@ -605,6 +607,11 @@ public:
                           name.c_str(), path.c_str());
     }
     const std::string &Text() const { return m_text; }
+    // Room for the lines of a walk, so that the tables grow once.
+    void Reserve(size_t lines) {
+        m_names.reserve(lines);
+        m_files.reserve(lines);
+    }
 
 private:
     std::unordered_map<std::string, std::string> m_names; // set and folded name -> first name
@@ -786,17 +793,19 @@ CGridRowBuilder::SResult CGridRowBuilder::Build(const SInput &input, IGridLoadHo
     result.headers.reserve(static_cast<size_t>(std::max(lineCount, 0)));
     std::string unplaced;
     CLineClashes clashes;
+    clashes.Reserve(static_cast<size_t>(std::max(lineCount, 0)));
     for (int i = 0; i < lineCount; ++i) {
         ORQ::CKvdDataBlockInterface::SLineInfo line;
         const bool known = dbi->GetLineInfo(&line, i, LT_ANY, -1, kByType) == 1;
         if (known && !line.placed)
             unplaced += (unplaced.empty() ? "" : ", ") + line.name;
-        if (known) {
-            ORQ::CKvdDataBlockInterface::SLineSetInfo set;
-            if (line.setIndex >= 0)
-                dbi->GetLineSet(&set, line.setIndex);
-            clashes.Name(line.setIndex, set.name, line.name);
-        }
+        if (known)
+            clashes.Name(line.setIndex, line.name, [&] {
+                ORQ::CKvdDataBlockInterface::SLineSetInfo set;
+                if (line.setIndex >= 0)
+                    dbi->GetLineSet(&set, line.setIndex);
+                return std::string(set.name);
+            });
         const int fileCount = dbi->GetFileCount(i, -1, LT_ANY, kByType);
         for (int j = 0; j < fileCount; ++j) {
             BusyTick();
