@@ -9,6 +9,7 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
 #include <vector>
@@ -42,6 +43,8 @@ bool IsLocalKernelFileSystem(long type) {
         return false;
     }
 }
+
+constexpr unsigned long kFuseMagic = 0x65735546UL;
 
 // Names of the probe's files: hidden, and of no shape the replacement's sweeps take up.
 std::string ProbeName(const std::string &folder, const char *what) {
@@ -158,9 +161,16 @@ bool ModesUnsupported(int err) {
 }
 
 bool LocksReachOtherComputers(const std::string &folder) {
+    const char *where = folder.empty() ? "." : folder.c_str();
     struct statfs fs {};
-    return ::statfs(folder.empty() ? "." : folder.c_str(), &fs) != 0 ||
-           IsLocalKernelFileSystem(fs.f_type);
+    if (::statfs(where, &fs) != 0 || IsLocalKernelFileSystem(fs.f_type))
+        return true;
+    // A FUSE driver over a block device of this computer (exfat-fuse, ntfs-3g on a USB stick:
+    // "fuseblk") keeps a disk that no other computer writes: its device number is the disk's,
+    // where a network client's is an anonymous one (major 0).
+    struct stat st {};
+    return static_cast<unsigned long>(fs.f_type) == kFuseMagic && ::stat(where, &st) == 0 &&
+           major(st.st_dev) != 0;
 }
 
 SStorageTraits ProbeStorage(const std::string &folder) {

@@ -29,9 +29,10 @@
 //    temporary is closed before its removal there, under its line's lock.
 //  - locksReachOtherComputers: flock on a network share may be kept by this computer alone
 //    (sshfs, NFS without its lock daemon, some SMB clients): the kernel answers as if locked, and
-//    another computer never learns of it. Only a file system the kernel itself keeps on a local
-//    disk is known to be seen whole by every writer; elsewhere a line's lock is also a lock file
-//    made exclusively (see CReplacementLock).
+//    another computer never learns of it. Only a file system the kernel keeps on a local disk,
+//    or a FUSE driver keeps on a block device of this computer (a USB stick through exfat-fuse
+//    or ntfs-3g), is known to be seen whole by every writer; elsewhere a line's lock is a lock
+//    file made exclusively (see CReplacementLock).
 
 #include "orq_utils/OrqExport.h"
 
@@ -59,8 +60,9 @@ struct SStorageTraits {
 // Thread-safe.
 ORQ_UTILS_API SStorageTraits StorageTraitsOf(const std::string &folder);
 
-// Whether the file system of folder is one whose flock every writer sees (locksReachOtherComputers),
-// from its type alone: nothing is written there, for readers that must not change a folder.
+// Whether the file system of folder is one whose flock every writer sees
+// (locksReachOtherComputers), from its type alone: nothing is written there, for readers that must
+// not change a folder.
 ORQ_UTILS_API bool LocksReachOtherComputers(const std::string &folder);
 
 // Asks the file system of folder now, without keeping the answer (tests, and StorageTraitsOf).
