@@ -21,10 +21,7 @@ namespace {
 
 std::atomic<int> g_stopAfter{CFileGroupReplacement::STEP_NONE};
 std::atomic<CFileGroupReplacement::StepHook> g_stepHook{nullptr};
-// How long a writer waits for another writer of its line: a line's write takes milliseconds to
-// seconds (a long trace file on a slow disk).
-constexpr int kLockWaitMs = 15000;
-std::atomic<int> g_lockWaitMs{kLockWaitMs};
+std::atomic<int> g_lockWaitMs{kLineLockWaitMs};
 std::atomic<void (*)()> g_waitHook{nullptr};
 
 void CallWaitHook(const std::string &, int leftMs) {
@@ -43,7 +40,7 @@ void CFileGroupReplacement::SetStepHook(StepHook hook) {
 }
 
 void CFileGroupReplacement::SetLockWait(int milliseconds) {
-    g_lockWaitMs = milliseconds < 0 ? kLockWaitMs : milliseconds;
+    g_lockWaitMs = milliseconds < 0 ? kLineLockWaitMs : milliseconds;
 }
 
 int CFileGroupReplacement::LockWait() {

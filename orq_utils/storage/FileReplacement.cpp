@@ -25,10 +25,6 @@ std::atomic<CFileReplacement::WriteHook> g_writeHook{nullptr};
 std::atomic<size_t> g_hookChunk{0};
 std::atomic<unsigned long> g_replacementsBegun{0};
 
-// How long a replacement waits for its target's line lock before a rename that the storage
-// wants done with the temporary closed (another writer of the line holds it for seconds).
-constexpr int kRenameLockWaitMs = 15000;
-
 // Unique names for temporary files beside path: ".<leaf>.tmp" and 8 random characters.
 class CTempNames {
 public:
@@ -174,7 +170,7 @@ bool CFileReplacement::Open(unsigned newMode) {
     m_traits = StorageTraitsOf(FolderOf(m_target));
     if (!m_traits.locksReachOtherComputers) {
         m_lineLock = std::make_unique<CReplacementLock>();
-        if (!m_lineLock->Take(ReplacementLockPath(m_target), kRenameLockWaitMs,
+        if (!m_lineLock->Take(ReplacementLockPath(m_target), kLineLockWaitMs,
                               StemOf(LeafOf(m_target))))
             return Fail(errno);
     }
@@ -187,7 +183,7 @@ bool CFileReplacement::Open(unsigned newMode) {
         std::string name;
         m_fd = CreateTempBeside(m_target, newMode, name);
         if (m_fd >= 0)
-            SetTemp(name);
+            m_temp = name;
     }
     if (m_fd < 0)
         return Fail(errno);
@@ -270,17 +266,9 @@ bool CFileReplacement::Name() {
     if (!CreateUnderFreeName(m_target, name,
                              [fd](const std::string &c) { return LinkUnnamed(fd, c); }))
         return Fail(errno);
-    SetTemp(name);
+    m_temp = name;
     m_unnamed = false;
     return true;
-}
-
-void CFileReplacement::SetTemp(const std::string &name) {
-    if (!m_temp.empty())
-        NoteLiveTemporary(m_temp, false);
-    m_temp = name;
-    if (!m_temp.empty())
-        NoteLiveTemporary(m_temp, true);
 }
 
 bool CFileReplacement::CloseForRename(CReplacementLock &line) {
@@ -288,14 +276,14 @@ bool CFileReplacement::CloseForRename(CReplacementLock &line) {
     // then, it is kept from the sweeps by its line's lock, which they take before removing any.
     if (m_traits.renamesOpenFiles)
         return true;
-    if (!line.Take(ReplacementLockPath(m_target), kRenameLockWaitMs))
+    if (!line.Take(ReplacementLockPath(m_target), kLineLockWaitMs))
         return Fail(errno);
     return CloseFile();
 }
 
 void CFileReplacement::Committed() {
     m_committed = true;
-    SetTemp(std::string());
+    m_temp.clear();
     // Unlocked only now: until the rename the named temporary belonged to a live write. The
     // content was flushed by Finish (or need not be), so the file is in place either way.
     if (m_fd >= 0)
@@ -391,7 +379,7 @@ void CFileReplacement::Abandon() {
         ::close(m_fd);
         m_fd = -1;
     }
-    SetTemp(std::string());
+    m_temp.clear();
     m_unnamed = false;
     m_finished = false;
     m_flushPending = false;

@@ -107,8 +107,6 @@ private:
     bool CloseForRename(CReplacementLock &line);
     // Notes the temporary in place: its name and descriptor let go.
     void Committed();
-    // Notes the temporary's name as a live write's of this process (or forgets it).
-    void SetTemp(const std::string &name);
 
     std::string m_target;
     std::string m_temp;

@@ -12,8 +12,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <memory>
-#include <mutex>
-#include <set>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,10 +23,6 @@ namespace {
 // On storage without locks, the age past which a temporary can no longer belong to a write under
 // way: a line's write takes seconds, a project's save as long.
 constexpr time_t kUnlockedStaleSeconds = 10 * 60;
-
-// The named temporaries of this process's replacements under way.
-std::mutex g_liveMutex;
-std::set<std::string> g_live;
 
 void AddName(const std::string &name, SReplacementFiles &files) {
     ++files.names;
@@ -60,25 +54,7 @@ bool NameLeadsTo(const std::string &path, int fd) {
            byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
 }
 
-void NoteLiveTemporary(const std::string &path, bool live) {
-    std::lock_guard<std::mutex> lock(g_liveMutex);
-    if (live)
-        g_live.insert(path);
-    else
-        g_live.erase(path);
-}
-
-bool IsLiveTemporary(const std::string &path) {
-    std::lock_guard<std::mutex> lock(g_liveMutex);
-    return g_live.count(path) > 0;
-}
-
 int LockTemporary(const std::string &path) {
-    // A live write of this process: on storage that cannot lock, its lock would not say so.
-    if (IsLiveTemporary(path)) {
-        errno = EWOULDBLOCK;
-        return -1;
-    }
     // Open for writing, as a lock on an NFS share needs; a temporary of another user's that this
     // one may only read is locked through a descriptor for reading where that serves.
     const int flags = O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;

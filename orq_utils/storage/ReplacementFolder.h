@@ -58,10 +58,4 @@ bool ScanReplacementFiles(const std::string &folder, SReplacementFiles &files);
 // The same from the names of a listing read before.
 void ListReplacementFiles(const CFolderListing &listing, SReplacementFiles &files);
 
-// Notes the named temporary path as one of a replacement of this process under way (live), or
-// no longer; IsLiveTemporary tells. On storage that cannot lock, a temporary's lock does not
-// tell the sweeps that a write still needs it: this list does, within the process.
-void NoteLiveTemporary(const std::string &path, bool live);
-bool IsLiveTemporary(const std::string &path);
-
 } // namespace ORQ

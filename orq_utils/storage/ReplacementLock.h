@@ -36,6 +36,10 @@
 
 namespace ORQ {
 
+// How long a writer waits for another writer of its line: a line's write takes milliseconds to
+// seconds (a long trace file on a slow disk).
+constexpr int kLineLockWaitMs = 15000;
+
 class ORQ_UTILS_API CReplacementLock {
 public:
     CReplacementLock() = default;

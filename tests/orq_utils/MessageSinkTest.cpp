@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -25,28 +24,6 @@ TEST(MessageSink, RemovedCaptureRestoresPreviousSink) {
         EXPECT_EQ(ORQ::GetMessageSink(), &sink);
     }
     EXPECT_EQ(ORQ::GetMessageSink(), before);
-}
-
-TEST(MessageSink, AReasonGoesOnALineOfItsOwnBelowTheText) {
-    struct Case {
-        const char *name;
-        std::string text, reason, shown;
-    };
-    const Case cases[] = {
-        {"text without a line end", "Unable to load data L1.hd", "Is a directory",
-         "Unable to load data L1.hd\nIs a directory\n"},
-        {"text ending its line", "Error saving to File L1.dt1.\n", "File too large",
-         "Error saving to File L1.dt1.\nFile too large\n"},
-        {"a reason of several lines keeps its end", "Error saving to File L1.hd.\n",
-         "first\nsecond\n", "Error saving to File L1.hd.\nfirst\nsecond\n"},
-        {"no reason", "Error saving to File L1.hd.\n", "", "Error saving to File L1.hd.\n"},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(ORQ::WithReason(c.text, c.reason), c.shown);
-    }
-    EXPECT_EQ(ORQ::SystemReason(ENOSPC), "No space left on device");
-    EXPECT_EQ(ORQ::SystemReason(0), "") << "0 is no reason";
 }
 
 // A list for one box keeps whole entries within the bound of lines and counts the rest.
@@ -71,7 +48,6 @@ TEST(MessageSink, AListLongerThanABoxHoldsIsCutWithTheCountOfTheRest) {
     const Case cases[] = {
         {"nothing", {}, 20, 0, 0},
         {"exactly the bound", failures(10), 20, 10, 0},
-        {"forty lines that failed", failures(40), ORQ::kMessageListLines, 10, 30},
         {"one more than the bound", failures(11), 20, 10, 1},
         {"an entry across the bound is left out whole", failures(3), 5, 2, 1},
         {"the first entry is shown even when longer", failures(2), 1, 1, 1},

@@ -5,6 +5,7 @@
 #include "orq_utils/storage/FileGroupReplacement.h"
 #include "orq_utils/storage/FileReplacement.h"
 #include "orq_utils/storage/ReplacementSweep.h"
+#include "orq_utils/storage/StorageTraits.h"
 #include "tests/support/LineRounds.h"
 #include "tests/support/RealFileSystem.h"
 #include "tests/support/TestSupport.h"
@@ -117,5 +118,29 @@ TEST(RealFileSystemWrites, TwoWritersAndTheOpensTidyKilledAtRandomLeaveAWholePai
         EXPECT_TRUE(r.failures.empty()) << testing::PrintToString(r.failures);
         EXPECT_GE(r.done, 5) << "too few rounds within the time";
         EXPECT_TRUE(sink.Messages().empty()) << sink.AllTexts();
+    });
+}
+
+// What the storage probe finds on each file system, the answers every writer's road rests on
+// (measured on these drivers: fusefat refuses modes, exFAT and smbnetfs have no hard links, no
+// FUSE driver has RENAME_NOREPLACE or unnamed temporaries, sshfs numbers each link apart,
+// smbnetfs neither renames nor removes an open file, and only a driver over a block device of
+// this computer keeps locks that every writer sees).
+TEST(RealFileSystemWrites, TheProbeFindsWhatEachFileSystemCanDo) {
+    using Kind = RealFileSystem::Kind;
+    OnEachFileSystem([](const std::string &folder, Kind kind) {
+        const ORQ::SStorageTraits t = ORQ::ProbeStorage(folder);
+        EXPECT_TRUE(t.probed);
+        EXPECT_EQ(t.modes, kind != Kind::Fat32);
+        EXPECT_EQ(t.hardLinks, kind == Kind::Ntfs || kind == Kind::Sshfs);
+        EXPECT_EQ(t.linksKeepInode, kind == Kind::Ntfs);
+        EXPECT_FALSE(t.renameNoReplace);
+        EXPECT_FALSE(t.unnamedTemporaries);
+        EXPECT_EQ(t.renamesOpenFiles, kind != Kind::Smb);
+        EXPECT_EQ(t.removesOpenFiles, kind != Kind::Smb);
+        // Only exFAT is mounted from a block device here (a loop device); ntfs-3g and fusefat
+        // read their image files themselves, as a network client reads its share.
+        EXPECT_EQ(t.locksReachOtherComputers, kind == Kind::ExFat);
+        EXPECT_EQ(NamesIn(folder), std::vector<std::string>{}) << "the probe left a name";
     });
 }

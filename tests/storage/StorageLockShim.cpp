@@ -5,9 +5,11 @@
 //         open for writing (else EBADF), a shared one a descriptor open for reading;
 //   smb   a CIFS client's emulation with mandatory byte-range locks: reading or writing a locked
 //         file through a descriptor other than the locking one fails with EACCES;
-//   none  no locks at all: every lock fails with ENOLCK.
+//   none  no locks at all: every lock fails with ENOLCK, and no unnamed temporaries either
+//         (open with O_TMPFILE fails with EOPNOTSUPP), as on many SMB and FAT setups.
 // Anything else leaves flock as it is.
 #include <cerrno>
+#include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -105,6 +107,21 @@ bool Refused(int fd) {
 } // namespace
 
 extern "C" {
+
+int open(const char *path, int flags, ...) {
+    mode_t mode = 0;
+    if ((flags & O_CREAT) || (flags & O_TMPFILE) == O_TMPFILE) {
+        va_list args;
+        va_start(args, flags);
+        mode = va_arg(args, mode_t);
+        va_end(args);
+    }
+    if (Mode() == MODE_NONE && (flags & O_TMPFILE) == O_TMPFILE) {
+        errno = EOPNOTSUPP;
+        return -1;
+    }
+    return Real<int (*)(const char *, int, ...)>("open")(path, flags, mode);
+}
 
 int flock(int fd, int operation) {
     static const FlockFn real = Real<FlockFn>("flock");

@@ -170,6 +170,21 @@ TEST_F(StorageLocks, AWriteBackCommittedWithOthersIsDoneAsOneAlone) {
     EXPECT_EQ(sink.Messages().size(), Storage() == "none" ? 1u : 0u) << sink.AllTexts();
 }
 
+// A project that lists one data file twice writes its line twice in one commit: where nothing
+// locks and temporaries have names, the second write must not take the first one's temporaries,
+// waiting for the commit, for stale ones (the first would then fail after its record, and the
+// next reader carry out a record whose temporaries are gone: a new header with old traces).
+TEST_F(StorageLocks, TwoWritesOfOneLineCommittedTogetherKeepEachOthersTemporaries) {
+    {
+        CLineWritesTogether together;
+        EXPECT_EQ(Write(true), "");
+        EXPECT_EQ(Write(true), "");
+        EXPECT_EQ(together.Finish(), "");
+    }
+    EXPECT_EQ(TracesWithPosition(), line.traces);
+    EXPECT_EQ(kvdtest::DescribeLeftovers(dir.Path()), "");
+}
+
 // Two writers of one pair without pause in other processes and a reader here: for 8 s every load
 // holds the header and trace file of one write, and none is refused as busy. (Where nothing
 // locks, two writers break the premise that this program writes alone.)

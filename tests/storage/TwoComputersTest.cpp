@@ -19,7 +19,6 @@
 #include <cstring>
 #include <fstream>
 #include <random>
-#include <set>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -128,15 +127,6 @@ void ExpectTwoComputersKeepThePairWhole(const std::string &first, const std::str
                 run.Lines("writer a"), run.Lines("writer b"), run.Lines("reader a"),
                 run.Lines("reader b"), run.Lines("reader a", "busy"), run.Lines("reader b", "busy"),
                 run.Lines("kills"));
-    for (const char *reader : {"reader a", "reader b"}) {
-        std::ifstream in(run.Log(reader));
-        std::set<std::string> reasons;
-        for (std::string line; std::getline(in, line);)
-            if (line.compare(0, 4, "busy") == 0)
-                reasons.insert(line);
-        for (const std::string &reason : reasons)
-            std::printf("%s: %s\n", reader, reason.c_str());
-    }
     EXPECT_EQ(mixedA + mixedB, 0) << kvdtest::ReadFile(run.Log("reader a"))
                                   << kvdtest::ReadFile(run.Log("reader b"));
     EXPECT_GE(run.Lines("writer a"), 1) << "no write got through the first mount";

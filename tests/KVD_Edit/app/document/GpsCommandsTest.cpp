@@ -650,22 +650,32 @@ TEST(GpsCommands, TopographyAttachMergeRecoverAndRemove) {
     EXPECT_EQ(GFS_BESIDE, p.Row("L").topoStatus);
 }
 
+namespace {
+
+// The X line N1 as the import wrote its row, of length metres and traces, without its GPS entry
+// yet.
+SGridInfo ImportedRow(double length, int traces) {
+    SGridInfo row;
+    row.lineName = "N1";
+    row.orientation = 2;
+    row.xMax = length;
+    row.step = 0.5;
+    row.unit = ORQ::UNIT_M;
+    row.decimals = 3;
+    row.numTraces = traces;
+    row.setIndex = -3;
+    row.gpsFileName = ".\\N1.GPS";
+    return row;
+}
+
+} // namespace
+
 TEST(GpsCommands, ImportedGpsIsEnteredReadAndWrittenForALineOutsideSets) {
     GridLineLayout l = Line("N1", 0);
     l.set = "";
     l.gpsBeside = true;
     Project p(Layout({l}));
-    // The line as the import wrote it, without its GPS entry yet.
-    SGridInfo row;
-    row.lineName = "N1";
-    row.orientation = 2;
-    row.xMax = 10;
-    row.step = 0.5;
-    row.unit = ORQ::UNIT_M;
-    row.decimals = 3;
-    row.numTraces = 21;
-    row.setIndex = -3;
-    row.gpsFileName = ".\\N1.GPS";
+    SGridInfo row = ImportedRow(10, 21);
     EXPECT_EQ("", AttachImportedGps(&p.file, &p.gps, row, p.File("N1.GPS"), p.File("N1.hd")));
     EXPECT_NE(p.Xml().find("<DataFile name=\"N1\" seq=\"1\" ext=\"GPS\">"), std::string::npos);
     EXPECT_EQ(GPS_LATLONG, Header(p.File("N1.hd")).m_gpsType);
@@ -769,17 +779,8 @@ TEST(GpsCommands, AnImportedLineThatCannotBeWrittenNamesNoGpsFile) {
     GridLineLayout l = LongLine("N1", 0);
     Project p(Layout({l}));
     const std::string before = p.Xml();
-    SGridInfo row;
+    SGridInfo row = ImportedRow(100, 201);
     row.gridName = "GRID1";
-    row.lineName = "N1";
-    row.orientation = 2;
-    row.xMax = 100;
-    row.step = 0.5;
-    row.unit = ORQ::UNIT_M;
-    row.decimals = 3;
-    row.numTraces = 201;
-    row.setIndex = -3;
-    row.gpsFileName = ".\\N1.GPS";
     kvdtest::ScopedFileSizeLimit disk(kSmallDisk);
     EXPECT_EQ(NoRoomFor(p, "N1"),
               AttachImportedGps(&p.file, &p.gps, row, p.File("N1.GPS"), p.File("N1.hd")));
