@@ -57,17 +57,21 @@ void Append(const std::string &log, const std::string &line) {
     ::_exit(0);
 }
 
-// Reads the line through folder with the program's pair reader: "whole", "busy: <why>", or
+// Reads the line through folder with the program's pair reader, as the program's loaders read
+// (a pending record carried out first): "whole", "busy: <why>", or
 // "mixed ..." (a header of one write with the traces of another).
 std::string ReadPair(const std::string &folder) {
     std::string hd, dt1;
-    const ORQ::ELinePairRead read =
-        ORQ::ReadLinePair(folder + "/GPS01.hd", folder + "/GPS01.dt1", nullptr,
-                          [&](const ORQ::CLinePairCheck &, int) {
-                              hd = kvdtest::TagOf(folder + "/GPS01.hd");
-                              dt1 = kvdtest::TagOf(folder + "/GPS01.dt1");
-                              return true;
-                          });
+    const ORQ::ELinePairRead read = ORQ::ReadLinePair(
+        folder + "/GPS01.hd", folder + "/GPS01.dt1", nullptr,
+        [&](const ORQ::CLinePairCheck &, int) {
+            // As the program's loaders do: a record a killed writer left is
+            // carried out before the files are read.
+            ORQ::FinishPendingReplacementOf(folder + "/GPS01.hd", kvdtest::kLinePairExtensions);
+            hd = kvdtest::TagOf(folder + "/GPS01.hd");
+            dt1 = kvdtest::TagOf(folder + "/GPS01.dt1");
+            return true;
+        });
     if (read == ORQ::PAIR_READ_BUSY)
         return std::string("busy: ") + std::strerror(errno);
     if (hd.empty() || hd != dt1)
