@@ -193,9 +193,13 @@ void CEditSetup::ShowTab(int tab) {
     if (IsFieldTab(tab)) {
         wxTextCtrl *field = m_fields[tab];
         EnableKeepingTheKeyboard(field, m_logic.FieldEnabled(tab));
+        // The field takes the keyboard once the page shows, unless the person moved it first:
+        // a click in the field and the first keys typed may come before, and a focus given then
+        // would select what they typed, which the next key replaces.
+        wxWindow *const before = wxWindow::FindFocus();
         if (field->IsEnabled())
-            CallAfter([this, field] {
-                if (!m_closing && field->IsShownOnScreen())
+            CallAfter([this, field, before] {
+                if (!m_closing && field->IsShownOnScreen() && wxWindow::FindFocus() == before)
                     field->SetFocus();
             });
     }

@@ -54,7 +54,14 @@ TEST(PrintoutDesktop, ThePrintedPlanHasNoCompass) {
     CProgramProcess program(config, {project}, {desktop.Display(), home.File("errors.txt")});
     ASSERT_TRUE(program.WaitForStartUp(IniIn(config), 30000)) << "the program did not start";
     const wxRect main = desktop.WaitForWindow("KVD_Edit", 20000, 2000, true, NORMAL_WINDOW);
-    ASSERT_GT(CornerPixels(GrabScreen(desktop.Display(), main), true), 20) << "no compass shown";
+    // A loaded machine draws the plan a while after the window shows.
+    int compass = 0;
+    for (int wait = 0; wait < 40 && compass <= 20; ++wait) {
+        compass = CornerPixels(GrabScreen(desktop.Display(), main), true);
+        if (compass <= 20)
+            std::this_thread::sleep_for(std::chrono::milliseconds(500));
+    }
+    ASSERT_GT(compass, 20) << "no compass shown";
     wxRect dialog;
     for (int attempt = 0; attempt < 3 && dialog.IsEmpty(); ++attempt) {
         RealKeyOn(desktop.Display(), "ctrl+p");
@@ -66,11 +73,17 @@ TEST(PrintoutDesktop, ThePrintedPlanHasNoCompass) {
     std::this_thread::sleep_for(std::chrono::milliseconds(800));
     RealKeyOn(desktop.Display(), "Return");
     ASSERT_TRUE(desktop.WaitForNoWindow("Print", 20000, true, DIALOG_WINDOW));
-    std::this_thread::sleep_for(std::chrono::milliseconds(1500)); // the job writes the file
+    // The job writes the file after the dialog went, late on a loaded machine: the page is read
+    // once the file reads whole.
     const std::string picture = home.File("page");
-    ASSERT_EQ(0, std::system(
-                     ("pdftoppm -r 100 -png -singlefile '" + pdf + "' '" + picture + "'").c_str()))
-        << "nothing was printed to " << pdf;
+    const std::string convert =
+        "pdftoppm -r 100 -png -singlefile '" + pdf + "' '" + picture + "' 2>/dev/null";
+    bool printed = false;
+    for (int wait = 0; wait < 60 && !printed; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        printed = std::system(convert.c_str()) == 0;
+    }
+    ASSERT_TRUE(printed) << "nothing was printed to " << pdf;
     wxImage page;
     ASSERT_TRUE(page.LoadFile(wxString::FromUTF8(picture + ".png"), wxBITMAP_TYPE_PNG));
     SaveArtifact(page, "PrintoutDesktop_Page");

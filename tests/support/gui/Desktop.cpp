@@ -265,20 +265,34 @@ wxRect CDesktop::WaitForWindow(const std::string &title, int timeoutMs, int quie
     ::Display *display = Started() ? XOpenDisplay(m_display.c_str()) : nullptr;
     if (!display)
         return wxRect();
-    wxRect frame;
-    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (frame.IsEmpty() && Clock::now() < until) {
+    const auto find = [&] {
+        wxRect found;
         for (Window window :
              Windows(display, DefaultRootWindow(display), "_NET_CLIENT_LIST_STACKING")) {
             if (TitleMatches(Title(display, window), title, whole) && IsKind(display, window, kind))
-                frame = Frame(display, window);
+                found = Frame(display, window);
         }
+        return found;
+    };
+    wxRect frame;
+    const auto until = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (frame.IsEmpty() && Clock::now() < until) {
+        frame = find();
         if (frame.IsEmpty())
             std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    XCloseDisplay(display);
-    if (!frame.IsEmpty())
+    // A window may be placed again after it shows (a stored place applied, the manager's own
+    // placement): on a loaded machine that comes late, and clicks meant for it would land where
+    // it first stood. The frame returned is the one that held still for quietMs (when not 0).
+    const auto settled = Clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (quietMs > 0 && !frame.IsEmpty()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(quietMs));
+        const wxRect now = find();
+        if (now == frame || now.IsEmpty() || Clock::now() > settled)
+            break;
+        frame = now;
+    }
+    XCloseDisplay(display);
     return frame;
 }
 

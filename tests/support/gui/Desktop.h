@@ -50,8 +50,8 @@ public:
 
     // Waits up to timeoutMs until the manager shows a window whose title contains title (is
     // title, when whole: the main frame "KVD_Edit" and not its "KVD_Edit Processing" dialog), and
-    // then for quietMs more (the window's first layout and drawing). The window's frame on the
-    // screen (with its decorations), empty when none came.
+    // then for quietMs more (the window's first layout and drawing), again while its frame still
+    // moves. The window's frame on the screen (with its decorations), empty when none came.
     wxRect WaitForWindow(const std::string &title, int timeoutMs, int quietMs = 1000,
                          bool whole = false, EWindowKind kind = ANY_WINDOW) const;
 

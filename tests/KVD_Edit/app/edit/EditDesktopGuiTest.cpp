@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -43,6 +44,11 @@ const wxSize kStepTab(396, 46), kField(308, 155), kOk(565, 295);
 
 void Sleep(int ms) {
     std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+bool Same(const wxImage &a, const wxImage &b) {
+    return a.GetSize() == b.GetSize() && a.IsOk() &&
+           std::equal(a.GetData(), a.GetData() + 3 * a.GetWidth() * a.GetHeight(), b.GetData());
 }
 
 // One session of the program on a desktop.
@@ -92,7 +98,7 @@ public:
     // comes for a while.
     int CountMessages() {
         int count = 0;
-        while (count < 4 && !WaitForMessage(count == 0 ? 5000 : 1500).IsEmpty()) {
+        while (count < 4 && !WaitForMessage(count == 0 ? 30000 : 1500).IsEmpty()) {
             ++count;
             if (!AnswerMessage())
                 break;
@@ -130,7 +136,17 @@ public:
             dialog = m_desktop.WaitForWindow(EditText::kCaption, 10000, 800, true);
         }
         if (!dialog.IsEmpty()) {
-            Click(dialog.GetPosition() + kStepTab, 500);
+            // The page's field takes a click only once the page has been laid out, which the
+            // toolkit does after it has handled every input already queued: on a loaded machine
+            // the field's click would reach the notebook. The tab is drawn selected after that
+            // layout.
+            const wxRect tab(dialog.GetPosition() + kStepTab - wxSize(20, 8), wxSize(40, 16));
+            const wxImage before = GrabScreen(m_desktop.Display(), tab);
+            Click(dialog.GetPosition() + kStepTab, 0);
+            for (int wait = 0; wait < 100 && Same(before, GrabScreen(m_desktop.Display(), tab));
+                 ++wait)
+                Sleep(100);
+            Sleep(300);
             Click(dialog.GetPosition() + kField, 300);
             Key("ctrl+a");
         }
@@ -140,11 +156,14 @@ public:
     // is no longer before.
     bool OkAndSave(const wxRect &dialog, const std::string &project, const std::string &before) {
         Click(dialog.GetPosition() + kOk, 0);
-        if (!m_desktop.WaitForNoWindow(EditText::kCaption, 10000, true))
+        if (!m_desktop.WaitForNoWindow(EditText::kCaption, 20000, true))
             return false;
-        Sleep(500);
+        // The manager hands the keyboard back to the main window a while after the dialog
+        // went: a Ctrl+S sent before reaches no window. The dialog stood over the main window.
+        if (!m_desktop.WaitForKeyboardAt(dialog.GetPosition() + wxPoint(8, 8), 10000))
+            return false;
         Key("ctrl+s", 0);
-        for (int wait = 0; wait < 100; ++wait) {
+        for (int wait = 0; wait < 200; ++wait) {
             if (ReadFile(project) != before)
                 return true;
             Sleep(100);

@@ -528,3 +528,31 @@ TEST(EditSetupGui, EveryLabelOfEveryPageShowsWhole) {
     // "Line" on the Name page and the four position labels.
     EXPECT_EQ(checked, 5);
 }
+
+// A page's field takes the keyboard once the page shows, unless the person moved it first (a
+// click elsewhere, or in the field and typing): that move is not taken back.
+TEST(EditSetupGui, AKeyboardMovedAsThePageChangesStaysWhereItWasMoved) {
+    OpenedProject o;
+    ASSERT_NE(o.grid, nullptr) << Sink().AllTexts();
+    o.SelectOnly("X1");
+    wxWindow *moved = nullptr;
+    wxWindow *focus = nullptr;
+    CEditDriver driver(std::vector<CEditDriver::Step>{
+        [&](CEditSetup &dialog) {
+            dialog.GetNotebook()->SetSelection(TAB_STEP);
+            moved = dialog.FindWindow(wxID_CANCEL);
+            moved->SetFocus();
+        },
+        [&](CEditSetup &) { focus = wxWindow::FindFocus(); },
+        [&](CEditSetup &dialog) {
+            // Without a move the field takes it.
+            dialog.GetNotebook()->SetSelection(TAB_LENGTH);
+        },
+        [&](CEditSetup &dialog) {
+            EXPECT_EQ(dialog.GetField(TAB_LENGTH), wxWindow::FindFocus());
+        }});
+    o.frame->OnEditKVD();
+    EXPECT_TRUE(driver.Ran());
+    ASSERT_NE(nullptr, moved);
+    EXPECT_EQ(moved, focus) << "the field took the keyboard back";
+}
