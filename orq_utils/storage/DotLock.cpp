@@ -27,47 +27,8 @@ constexpr size_t kMaxLockBytes = 4096;
 constexpr char kMarker[] = ".maker-";
 constexpr char kAside[] = ".stale-";
 
-std::string ThisHost() {
-    char name[256] = {};
-    if (::gethostname(name, sizeof name - 1) != 0)
-        return "unknown";
-    return name;
-}
-
-// A token no other holding has: this computer, this process, a count and the time.
-std::string NewToken() {
-    static std::atomic<unsigned long> counter{0};
-    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-    return ThisHost() + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) + "-" +
-           std::to_string(now);
-}
-
-// The maker a token names: its host and process (the token is "<host>-<pid>-<count>-<time>").
-bool MakerOf(const std::string &token, std::string &host, long &pid) {
-    size_t end = token.size();
-    for (int field = 0; field < 2; ++field) {
-        end = token.rfind('-', end - 1);
-        if (end == std::string::npos || end == 0)
-            return false;
-    }
-    const size_t start = token.rfind('-', end - 1);
-    if (start == std::string::npos)
-        return false;
-    host = token.substr(0, start);
-    pid = std::atol(token.c_str() + start + 1);
-    return pid > 0;
-}
-
-// Whether a maker named by token may still be at work: one of another computer until its marker
-// is minutes old, one of this computer while its process lives.
 bool MayLive(const std::string &token, time_t modified) {
-    std::string host;
-    long pid = 0;
-    if (!MakerOf(token, host, pid))
-        return std::time(nullptr) - modified < kStaleLockSeconds;
-    if (host != ThisHost())
-        return std::time(nullptr) - modified < kStaleLockSeconds;
-    return pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+    return MakerMayLive(token, modified, kStaleLockSeconds);
 }
 
 // Whether a maker of the lock file path may be at work: its makers leave a marker beside it
@@ -135,7 +96,7 @@ bool IsStale(const std::string &path, const SDotLockHolder &holder, bool known, 
     // its text; one that cannot be read is judged by its age alone.
     if (!known && !linked && !AnyMakerMayLive(path))
         return true;
-    if (known && holder.host == ThisHost()) {
+    if (known && holder.host == ThisHostName()) {
         if (holder.pid == ::getpid())
             return false; // another thread of this process
         if (holder.pid > 0 && ::kill(static_cast<pid_t>(holder.pid), 0) != 0 && errno == ESRCH)
@@ -150,7 +111,7 @@ bool IsStale(const std::string &path, const SDotLockHolder &holder, bool known, 
 // Moves the stale lock at path aside and removes it, when the file moved is still the one that
 // was judged (text): a taker that came first has made a new one meanwhile, which stays.
 void TakeAway(const std::string &path, const std::string &text) {
-    const std::string aside = path + kAside + NewToken();
+    const std::string aside = path + kAside + NewMakerToken();
     if (RenamePatiently(path, aside) != 0)
         return;
     std::string moved;
@@ -172,9 +133,9 @@ EDotLock TryDotLock(const std::string &path, std::string &token, SDotLockHolder 
                     bool &staleByAge) {
     holder = SDotLockHolder();
     staleByAge = false;
-    token = NewToken();
+    token = NewMakerToken();
     const std::string text =
-        "kvd line lock\nhost " + ThisHost() + "\npid " + std::to_string(::getpid()) + "\ntime " +
+        "kvd line lock\nhost " + ThisHostName() + "\npid " + std::to_string(::getpid()) + "\ntime " +
         std::to_string(static_cast<long long>(std::time(nullptr))) + "\ntoken " + token + "\n";
     // The marker says who makes the lock until its text is written (see IsStale). Where the
     // storage has hard links it holds the text itself, and becomes the lock by a link, which

@@ -54,7 +54,7 @@ ORQ_UTILS_API void RemoveDotLock(const std::string &path, const std::string &tok
 
 // Whether leaf is a name a lock file leaves beside itself: a maker's marker or a stale lock
 // moved aside (see TryDotLock), which a killed maker or taker may leave.
-bool IsDotLockLeftover(const std::string &leaf);
+ORQ_UTILS_API bool IsDotLockLeftover(const std::string &leaf);
 // Removes such a leftover at path, unless it is the marker of a maker that may be at work.
 void RemoveDotLockLeftover(const std::string &path);
 

@@ -5,6 +5,7 @@
 #include "orq_utils/storage/DotLock.h"
 #include "orq_utils/storage/FolderListing.h"
 #include "orq_utils/storage/LockWait.h"
+#include "orq_utils/storage/StorageTraits.h"
 
 #include <cerrno>
 #include <cstring>
@@ -33,7 +34,7 @@ void AddName(const std::string &name, SReplacementFiles &files) {
         files.records.push_back(name);
     else if (IsReplacementLockName(name))
         files.locks.push_back(name);
-    else if (IsDotLockLeftover(name))
+    else if (IsDotLockLeftover(name) || IsProbeLeftover(name))
         files.lockLeftovers.push_back(name);
 }
 

@@ -50,7 +50,8 @@ struct SReplacementFiles {
     std::vector<std::pair<std::string, std::string>> temporaries; // temporary, its target
     std::vector<std::string> records;
     std::vector<std::string> locks;
-    std::vector<std::string> lockLeftovers; // markers and stale locks moved aside (DotLock)
+    std::vector<std::string> lockLeftovers; // markers and stale locks moved aside (DotLock),
+                                           // and the names of killed probes
     size_t names = 0;                       // all names of the folder
 };
 // Reads the folder's names once; false when it cannot be read.

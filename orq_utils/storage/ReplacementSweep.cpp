@@ -143,8 +143,12 @@ void RemoveStaleLocks(const std::string &folder, const SReplacementFiles &files)
         CReplacementLock lock;
         lock.Take(JoinPath(folder, leaf), 0);
     }
-    for (const std::string &leaf : files.lockLeftovers)
-        RemoveDotLockLeftover(JoinPath(folder, leaf));
+    for (const std::string &leaf : files.lockLeftovers) {
+        if (IsProbeLeftover(leaf))
+            RemoveProbeLeftover(JoinPath(folder, leaf));
+        else
+            RemoveDotLockLeftover(JoinPath(folder, leaf));
+    }
 }
 
 // What the last reading of a folder found: the targets that had temporaries, and how many

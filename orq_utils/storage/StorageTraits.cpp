@@ -4,6 +4,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <fcntl.h>
 #include <map>
 #include <mutex>
@@ -46,11 +51,15 @@ bool IsLocalKernelFileSystem(long type) {
 
 constexpr unsigned long kFuseMagic = 0x65735546UL;
 
-// Names of the probe's files: hidden, and of no shape the replacement's sweeps take up.
+// Names of the probe's files: ".kvd-probe.<what>.<token>", hidden; the token names the maker,
+// so that the sweeps remove the names of a probe whose process was killed part-way.
+constexpr char kProbePrefix[] = ".kvd-probe.";
+// How old a probe's name made on another computer may be before the sweeps take it for a
+// leftover: a probe takes milliseconds.
+constexpr time_t kStaleProbeSeconds = 10 * 60;
+
 std::string ProbeName(const std::string &folder, const char *what) {
-    static std::atomic<unsigned long> counter{0};
-    return JoinPath(folder, ".kvd-probe" + std::to_string(::getpid()) + "-" +
-                                std::to_string(counter++) + what);
+    return JoinPath(folder, std::string(kProbePrefix) + what + "." + NewMakerToken());
 }
 
 // Whether renameat2 without replacing was refused as a call this file system does not have.
@@ -125,6 +134,63 @@ void ProbeWithFile(const std::string &folder, const std::string &path, int fd,
 }
 
 } // namespace
+
+std::string ThisHostName() {
+    char name[256] = {};
+    if (::gethostname(name, sizeof name - 1) != 0)
+        return "unknown";
+    return name;
+}
+
+std::string NewMakerToken() {
+    static std::atomic<unsigned long> counter{0};
+    const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
+    return ThisHostName() + "-" + std::to_string(::getpid()) + "-" + std::to_string(counter++) +
+           "-" + std::to_string(now);
+}
+
+namespace {
+
+// The maker a token names: its host and process (the token is "<host>-<pid>-<count>-<time>").
+bool MakerOf(const std::string &token, std::string &host, long &pid) {
+    size_t end = token.size();
+    for (int field = 0; field < 2; ++field) {
+        end = token.rfind('-', end - 1);
+        if (end == std::string::npos || end == 0)
+            return false;
+    }
+    const size_t start = token.rfind('-', end - 1);
+    if (start == std::string::npos)
+        return false;
+    host = token.substr(0, start);
+    pid = std::atol(token.c_str() + start + 1);
+    return pid > 0;
+}
+
+} // namespace
+
+bool MakerMayLive(const std::string &token, time_t modified, time_t staleSeconds) {
+    std::string host;
+    long pid = 0;
+    if (!MakerOf(token, host, pid) || host != ThisHostName())
+        return std::time(nullptr) - modified < staleSeconds;
+    return pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
+}
+
+bool IsProbeLeftover(const std::string &leaf) {
+    return leaf.compare(0, std::strlen(kProbePrefix), kProbePrefix) == 0;
+}
+
+void RemoveProbeLeftover(const std::string &path) {
+    // ".kvd-probe.<what>.<token>"
+    const std::string leaf = LeafOf(path);
+    const size_t dot = leaf.find('.', std::strlen(kProbePrefix));
+    struct stat st {};
+    if (dot == std::string::npos || ::lstat(path.c_str(), &st) != 0 ||
+        MakerMayLive(leaf.substr(dot + 1), st.st_mtime, kStaleProbeSeconds))
+        return;
+    UnlinkPatiently(path);
+}
 
 namespace {
 

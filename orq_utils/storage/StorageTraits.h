@@ -36,6 +36,7 @@
 
 #include "orq_utils/OrqExport.h"
 
+#include <ctime>
 #include <string>
 
 namespace ORQ {
@@ -67,6 +68,19 @@ ORQ_UTILS_API bool LocksReachOtherComputers(const std::string &folder);
 
 // Asks the file system of folder now, without keeping the answer (tests, and StorageTraitsOf).
 ORQ_UTILS_API SStorageTraits ProbeStorage(const std::string &folder);
+
+// Whether leaf is a name a probe makes, and removes the one at path when its maker is gone: a
+// process of this computer that no longer runs, or another computer's probe minutes old (a
+// probe killed part-way leaves its names).
+ORQ_UTILS_API bool IsProbeLeftover(const std::string &leaf);
+ORQ_UTILS_API void RemoveProbeLeftover(const std::string &path);
+
+// This computer's name, and a token no other maker of a file has: "<host>-<pid>-<count>-<time>".
+ORQ_UTILS_API std::string ThisHostName();
+ORQ_UTILS_API std::string NewMakerToken();
+// Whether the maker a token names may still be at work: one of this computer while its process
+// runs, any other (or a token that names none) until modified is staleSeconds old.
+ORQ_UTILS_API bool MakerMayLive(const std::string &token, time_t modified, time_t staleSeconds);
 
 // Removes path, and renames from over to, as unlink and rename do, but tries again for about a
 // second while the storage answers EBUSY: a FUSE client lets a closed file go only when its

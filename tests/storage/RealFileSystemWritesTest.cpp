@@ -51,7 +51,7 @@ template <typename Check> void OnEachFileSystem(Check check) {
         // A folder of its own: the root of a FAT stick also lists its volume label.
         const std::string folder = fs.Path() + "/project";
         ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
-        check(folder, kind.kind);
+        check(folder, fs);
     }
     if (!skipped.empty())
         std::printf("not mounted here:\n%s", skipped.c_str());
@@ -62,7 +62,7 @@ template <typename Check> void OnEachFileSystem(Check check) {
 } // namespace
 
 TEST(RealFileSystemWrites, AFileSavedOverItselfIsReplacedAndNothingStaysBeside) {
-    OnEachFileSystem([](const std::string &folder, RealFileSystem::Kind) {
+    OnEachFileSystem([](const std::string &folder, RealFileSystem &) {
         const std::string project = folder + "/Demo.kvd";
         ASSERT_TRUE(ORQ::ReplaceFileContent(project, "<first/>")) << std::strerror(errno);
         ASSERT_TRUE(ORQ::ReplaceFileContent(project, "<second/>")) << std::strerror(errno);
@@ -72,7 +72,7 @@ TEST(RealFileSystemWrites, AFileSavedOverItselfIsReplacedAndNothingStaysBeside) 
 }
 
 TEST(RealFileSystemWrites, FortyLinesCommittedTogetherAreAllWrittenAndNothingStaysBeside) {
-    OnEachFileSystem([](const std::string &folder, RealFileSystem::Kind) {
+    OnEachFileSystem([](const std::string &folder, RealFileSystem &) {
         constexpr int kLines = 40;
         std::vector<std::string> expected;
         for (int i = 0; i < kLines; ++i) {
@@ -112,11 +112,17 @@ TEST(RealFileSystemWrites, FortyLinesCommittedTogetherAreAllWrittenAndNothingSta
 // Two writers of one line and the open's tidy, killed at random, a read after each round: the
 // line is always one write's pair, and nothing stays after the tidy.
 TEST(RealFileSystemWrites, TwoWritersAndTheOpensTidyKilledAtRandomLeaveAWholePair) {
-    OnEachFileSystem([](const std::string &folder, RealFileSystem::Kind) {
+    OnEachFileSystem([](const std::string &folder, RealFileSystem &fs) {
         kvdtest::CaptureSink sink;
-        const kvdtest::SKilledRounds r = kvdtest::RunKilledRounds(folder, 200, 8);
+        const kvdtest::SKilledRounds r =
+            kvdtest::RunKilledRounds(folder, 200, 8, [&fs] { return fs.DirectoryDamage(); });
         EXPECT_TRUE(r.failures.empty()) << testing::PrintToString(r.failures);
-        EXPECT_GE(r.done, 5) << "too few rounds within the time";
+        // Names no writer makes, which the file system's own checker shows the driver broke,
+        // end the rounds on that disk: said, and not taken for a fault of the writes.
+        if (!r.driverDamage.empty())
+            std::printf("the driver broke the folder's entries after %s", r.driverDamage.c_str());
+        else
+            EXPECT_GE(r.done, 5) << "too few rounds within the time";
         EXPECT_TRUE(sink.Messages().empty()) << sink.AllTexts();
     });
 }
@@ -128,7 +134,8 @@ TEST(RealFileSystemWrites, TwoWritersAndTheOpensTidyKilledAtRandomLeaveAWholePai
 // this computer keeps locks that every writer sees).
 TEST(RealFileSystemWrites, TheProbeFindsWhatEachFileSystemCanDo) {
     using Kind = RealFileSystem::Kind;
-    OnEachFileSystem([](const std::string &folder, Kind kind) {
+    OnEachFileSystem([](const std::string &folder, RealFileSystem &fs) {
+        const Kind kind = fs.GetKind();
         const ORQ::SStorageTraits t = ORQ::ProbeStorage(folder);
         EXPECT_TRUE(t.probed);
         EXPECT_EQ(t.modes, kind != Kind::Fat32);

@@ -2,7 +2,9 @@
 
 #include "orq_utils/storage/FileGroupReplacement.h"
 #include "orq_utils/storage/FolderListing.h"
+#include "orq_utils/storage/DotLock.h"
 #include "orq_utils/storage/ReplacementRecord.h"
+#include "orq_utils/storage/StorageTraits.h"
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
@@ -135,7 +137,15 @@ std::string JoinNames(const std::vector<std::string> &names) {
 
 } // namespace
 
-SKilledRounds RunKilledRounds(const std::string &folder, int rounds, double budgetSeconds) {
+// Whether name is one that a write, a lock, a probe or a tidy of the program makes.
+bool MadeByTheProgram(const std::string &name) {
+    return ORQ::IsTemporaryName(name) || ORQ::IsReplacementRecordName(name) ||
+           ORQ::IsReplacementLockName(name) || ORQ::IsDotLockLeftover(name) ||
+           ORQ::IsProbeLeftover(name);
+}
+
+SKilledRounds RunKilledRounds(const std::string &folder, int rounds, double budgetSeconds,
+                              const std::function<std::string()> &damage) {
     SKilledRounds r;
     if (!WriteTagged(folder, "first")) {
         r.failures.push_back("the first write failed: " + std::string(std::strerror(errno)));
@@ -174,6 +184,12 @@ SKilledRounds RunKilledRounds(const std::string &folder, int rounds, double budg
             r.failures.push_back(round + "a record is left after the read");
         ORQ::TidyReplacementFolder(folder, kLinePairExtensions);
         const std::vector<std::string> left = Leftovers(folder);
+        if (!left.empty() && damage &&
+            std::none_of(left.begin(), left.end(), MadeByTheProgram) &&
+            !(r.driverDamage = damage()).empty()) {
+            r.driverDamage = round + JoinNames(left) + " left:\n" + r.driverDamage;
+            break;
+        }
         if (!left.empty())
             r.failures.push_back(round + "left after the tidy: " + JoinNames(left));
     }

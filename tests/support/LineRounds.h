@@ -44,7 +44,12 @@ struct SKilledRounds {
     int pendingAtRead = 0;             // rounds whose read carried out a record
     int mixedBeforeRead = 0;           // rounds that left a mix for the read to mend
     std::vector<std::string> failures; // a mix after the read, a record or a file left
+    std::string driverDamage; // why the rounds stopped early: the file system's driver broke it
 };
-SKilledRounds RunKilledRounds(const std::string &folder, int rounds, double budgetSeconds);
+// damage (when given) is asked when a tidy leaves only names that no writer makes: what the
+// file system's checker finds wrong with the folder. Where it finds something, the driver broke
+// the folder's entries; the rounds end there, with its findings in driverDamage.
+SKilledRounds RunKilledRounds(const std::string &folder, int rounds, double budgetSeconds,
+                              const std::function<std::string()> &damage = {});
 
 } // namespace kvdtest

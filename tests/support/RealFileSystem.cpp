@@ -9,8 +9,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cctype>
 #include <cstring>
+#include <filesystem>
 #include <initializer_list>
+#include <sstream>
 #include <thread>
 
 namespace kvdtest {
@@ -205,9 +208,42 @@ bool RealFileSystem::MountFat32() {
     const std::string image = MakeImage("fat32.img");
     if (image.empty() || !Tool({"mkfs.fat", "-F", "32", "-n", "SURVEY", image}))
         return false;
+    m_image = image;
     // rw+: fusefat mounts read-only without it. -s: one request at a time, as fusefat gives
     // wrong bytes when two threads read one file at once.
     return MountDriver(0, {"fusefat", "-f", "-s", "-o", "rw+", image, NewMountPoint(0)}, {});
+}
+
+std::string RealFileSystem::DirectoryDamage() {
+    if (m_kind != Kind::Fat32 || m_image.empty())
+        return std::string();
+    // Its answer as a whole says nothing here: a mounted image always has a free count to mend.
+    const std::string log = m_dir.File("fsck.log");
+    ::unlink(log.c_str());
+    RunProgram({"fsck.fat", "-n", m_image}, log);
+    std::string damage;
+    std::istringstream lines(ReadFile(log));
+    for (std::string line; std::getline(lines, line);) {
+        std::string lower = line;
+        for (char &c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        for (const char *finding : {"long file name", "long filename", "duplicate directory entry",
+                                    "short file name"})
+            if (lower.find(finding) != std::string::npos) {
+                damage += line + "\n";
+                break;
+            }
+    }
+    // fusefat gives a long name the short entry "~<n>": seen alone, the long name is lost, which
+    // the checker cannot tell when other entries took the long name's place.
+    std::error_code error;
+    for (const auto &entry : std::filesystem::recursive_directory_iterator(Path(), error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 1 && name[0] == '~' &&
+            name.find_first_not_of("0123456789", 1) == std::string::npos)
+            damage += entry.path().string() + ": a short entry without its long name\n";
+    }
+    return damage;
 }
 
 bool RealFileSystem::MountExFat() {

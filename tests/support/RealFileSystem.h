@@ -57,6 +57,12 @@ public:
     // The same folder through the second client (Clients::Two), else empty.
     const std::string &SecondPath() const { return m_mounts[1].path; }
 
+    // What the file system's own checker (fsck.fat, read-only) finds wrong with its folders'
+    // entries, each finding on a line; empty when it finds nothing, or for a kind it does not
+    // check (FAT32 alone: fusefat has been seen to give two names one short entry, which
+    // breaks the long name the first had). Meant for a test that finds names it never made.
+    std::string DirectoryDamage();
+
 private:
     struct SMount {
         std::string point;
@@ -84,6 +90,7 @@ private:
 
     Kind m_kind;
     TempDir m_dir;
+    std::string m_image; // the disk image of a FAT32 mount
     LoopDevice m_loop;
     ChildProcess m_server;
     int m_network = -1;

@@ -2,6 +2,7 @@
 // computer's is waited for until it is minutes old, and one whose text cannot be read is judged by
 // the markers its makers leave, or by its age.
 #include "orq_utils/storage/DotLock.h"
+#include "orq_utils/storage/ReplacementSweep.h"
 
 #include "tests/support/TestSupport.h"
 
@@ -97,8 +98,9 @@ TEST(DotLock, FuzzReproducersAreReadOrRefusedAndNeverTakenWhileNew) {
         ++seen;
         const std::string text = kvdtest::ReadFile(entry.path().string());
         ORQ::SDotLockHolder holder;
-        if (ORQ::ParseDotLock(text, holder))
+        if (ORQ::ParseDotLock(text, holder)) {
             EXPECT_FALSE(ORQ::DescribeHolder(holder).empty());
+        }
         kvdtest::TempDir dir;
         kvdtest::WriteFile(dir.File(".line.kvd-lock"), text);
         std::string token;
@@ -107,4 +109,28 @@ TEST(DotLock, FuzzReproducersAreReadOrRefusedAndNeverTakenWhileNew) {
                   ORQ::DOT_LOCK_HELD);
     }
     EXPECT_GE(seen, 3);
+}
+
+// The names a probe of the storage makes stay only while their maker may be at work: the open's
+// tidy removes those of a process of this computer that is gone, and another computer's once
+// they are minutes old.
+TEST(DotLock, TheTidyRemovesTheNamesOfAKilledProbeAndKeepsALiveOnes) {
+    kvdtest::TempDir dir;
+    const struct {
+        std::string maker;
+        time_t age;
+        bool stays;
+    } cases[] = {
+        {Host() + "-" + std::to_string(GonePid()) + "-0-1", 0, false},
+        {Host() + "-" + std::to_string(::getpid()) + "-0-1", 0, true},
+        {"elsewhere-12-0-1", 60, true},
+        {"elsewhere-12-0-2", 11 * 60, false},
+    };
+    for (const auto &c : cases) {
+        kvdtest::WriteFile(dir.File(".kvd-probe.f." + c.maker), "");
+        SetAge(dir.File(".kvd-probe.f." + c.maker), c.age);
+    }
+    ORQ::TidyReplacementFolder(dir.Path(), {"hd", "dt1"});
+    for (const auto &c : cases)
+        EXPECT_EQ(c.stays, kvdtest::FileExists(dir.File(".kvd-probe.f." + c.maker))) << c.maker;
 }
