@@ -134,9 +134,10 @@ EDotLock TryDotLock(const std::string &path, std::string &token, SDotLockHolder 
     holder = SDotLockHolder();
     staleByAge = false;
     token = NewMakerToken();
-    const std::string text =
-        "kvd line lock\nhost " + ThisHostName() + "\npid " + std::to_string(::getpid()) + "\ntime " +
-        std::to_string(static_cast<long long>(std::time(nullptr))) + "\ntoken " + token + "\n";
+    const std::string text = "kvd line lock\nhost " + ThisHostName() + "\npid " +
+                             std::to_string(::getpid()) + "\ntime " +
+                             std::to_string(static_cast<long long>(std::time(nullptr))) +
+                             "\ntoken " + token + "\n";
     // The marker says who makes the lock until its text is written (see IsStale). Where the
     // storage has hard links it holds the text itself, and becomes the lock by a link, which
     // never replaces: a lock there is never seen without its text. A client of a share may see

@@ -51,7 +51,7 @@ struct SReplacementFiles {
     std::vector<std::string> records;
     std::vector<std::string> locks;
     std::vector<std::string> lockLeftovers; // markers and stale locks moved aside (DotLock),
-                                           // and the names of killed probes
+                                            // and the names of killed probes
     size_t names = 0;                       // all names of the folder
 };
 // Reads the folder's names once; false when it cannot be read.

@@ -1,8 +1,8 @@
 #include "tests/support/LineRounds.h"
 
+#include "orq_utils/storage/DotLock.h"
 #include "orq_utils/storage/FileGroupReplacement.h"
 #include "orq_utils/storage/FolderListing.h"
-#include "orq_utils/storage/DotLock.h"
 #include "orq_utils/storage/ReplacementRecord.h"
 #include "orq_utils/storage/StorageTraits.h"
 #include "tests/support/TestSupport.h"
@@ -184,8 +184,7 @@ SKilledRounds RunKilledRounds(const std::string &folder, int rounds, double budg
             r.failures.push_back(round + "a record is left after the read");
         ORQ::TidyReplacementFolder(folder, kLinePairExtensions);
         const std::vector<std::string> left = Leftovers(folder);
-        if (!left.empty() && damage &&
-            std::none_of(left.begin(), left.end(), MadeByTheProgram) &&
+        if (!left.empty() && damage && std::none_of(left.begin(), left.end(), MadeByTheProgram) &&
             !(r.driverDamage = damage()).empty()) {
             r.driverDamage = round + JoinNames(left) + " left:\n" + r.driverDamage;
             break;

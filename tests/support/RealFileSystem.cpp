@@ -6,10 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
-#include <cctype>
 #include <cstring>
 #include <filesystem>
 #include <initializer_list>
@@ -227,8 +227,8 @@ std::string RealFileSystem::DirectoryDamage() {
         std::string lower = line;
         for (char &c : lower)
             c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        for (const char *finding : {"long file name", "long filename", "duplicate directory entry",
-                                    "short file name"})
+        for (const char *finding :
+             {"long file name", "long filename", "duplicate directory entry", "short file name"})
             if (lower.find(finding) != std::string::npos) {
                 damage += line + "\n";
                 break;
