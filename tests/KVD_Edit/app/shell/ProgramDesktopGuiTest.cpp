@@ -826,30 +826,49 @@ public:
     // a program still busy with the last command (its busy dialog up) takes no input. Clicks
     // in a row alternate between the row's first two cells: two at one place in the toolkit's
     // double-click time would open the editing dialog.
+    // The whole again when the Delete found no row selected: a grid still filled anew as the
+    // open ends drops a selection made just before.
     void DeleteRow(int down) {
-        const wxPoint row =
-            m_frame.GetPosition() + wxSize(m_clicks++ % 2 == 0 ? 50 : 120, kFirstRowY);
-        bool clicked = false;
-        for (int attempt = 0; attempt < 3 && !clicked; ++attempt) {
-            const std::string click = LatestReport(Config(), "OnNMClick");
-            EXPECT_TRUE(RealClickOn(m_desktop.Display(), row));
-            clicked = WaitForReport(Config(), "OnNMClick", "", 15000, click);
+        bool removed = false;
+        for (int round = 0; round < 3 && !removed; ++round) {
+            const wxPoint row =
+                m_frame.GetPosition() + wxSize(m_clicks++ % 2 == 0 ? 50 : 120, kFirstRowY);
+            bool clicked = false;
+            for (int attempt = 0; attempt < 3 && !clicked; ++attempt) {
+                const std::string click = LatestReport(Config(), "OnNMClick");
+                EXPECT_TRUE(RealClickOn(m_desktop.Display(), row));
+                clicked = WaitForReport(Config(), "OnNMClick", "", 15000, click);
+            }
+            ASSERT_TRUE(clicked) << "the grid reported no click";
+            // On a slow machine the manager hands the keyboard over a while after the click.
+            ASSERT_TRUE(m_desktop.WaitForKeyboardAt(row, 20000)) << "the click gave no keyboard";
+            const std::string before = LatestReport(Config(), "OnDeleteLines");
+            const std::string removedBefore = LatestReport(Config(), "AfterLinesRemovedInPlace");
+            for (int row = 0; row < down; ++row)
+                Key("Down");
+            Key("Delete");
+            ASSERT_TRUE(WaitForReport(Config(), "OnDeleteLines", "", 30000, before))
+                << "the program reported no deletion";
+            // The log is written at every report: a removal follows its command's report at once.
+            removed = WaitForReport(Config(), "AfterLinesRemovedInPlace", "", 10000, removedBefore);
         }
-        ASSERT_TRUE(clicked) << "the grid reported no click";
-        // On a slow machine the manager hands the keyboard over a while after the click.
-        ASSERT_TRUE(m_desktop.WaitForKeyboardAt(row, 20000)) << "the click gave no keyboard";
-        const std::string before = LatestReport(Config(), "OnDeleteLines");
-        for (int row = 0; row < down; ++row)
-            Key("Down");
-        Key("Delete");
-        EXPECT_TRUE(WaitForReport(Config(), "OnDeleteLines", "", 30000, before))
-            << "the program reported no deletion";
+        ASSERT_TRUE(removed) << "the Delete found no row selected, three times";
     }
     // Ctrl+S until the project file no longer holds before (again, as the deletion may still keep
     // the program busy: a save of a saved project writes nothing); the file's text then.
-    std::string SaveOver(const std::string &project, const std::string &before) const {
+    std::string SaveOver(const std::string &project, const std::string &before) {
         std::string now = before;
         for (int attempt = 0; attempt < 3 && now == before; ++attempt) {
+            // The keyboard may have gone to the other instance's window as the deletion's busy
+            // dialog went (the manager's choice, late on a loaded machine): a click in a row
+            // brings it back first.
+            const wxPoint row = m_frame.GetPosition() + wxSize(50, kFirstRowY);
+            if (!m_desktop.WaitForKeyboardAt(row, 5000)) {
+                EXPECT_TRUE(RealClickOn(m_desktop.Display(),
+                                        m_frame.GetPosition() +
+                                            wxSize(m_clicks++ % 2 == 0 ? 50 : 120, kFirstRowY)));
+                EXPECT_TRUE(m_desktop.WaitForKeyboardAt(row, 20000)) << "no keyboard for Ctrl+S";
+            }
             Key("ctrl+s");
             now = WaitForNewContent(project, before, 15000);
         }
@@ -922,7 +941,9 @@ TEST(ProgramDesktop, TwoInstancesSecondSaveAsksBeforeUndoingTheFirst) {
         SCOPED_TRACE("A's save " + std::to_string(save));
         a.DeleteRow(0);
         const std::string now = a.SaveOver(project, saved);
-        ASSERT_TRUE(saved != now) << "ctrl+s in A wrote nothing";
+        if (saved == now)
+            SaveArtifact(desktop.Grab(), "ProgramDesktop_TwoInstancesASaveWroteNothing");
+        ASSERT_TRUE(saved != now) << "ctrl+s in A wrote nothing\n" << a.Errors();
         EXPECT_EQ(0, desktop.CountWindows(kTitle, true, DIALOG_WINDOW)) << "A's save asked";
         saved = now;
     }
