@@ -197,7 +197,7 @@ namespace {
 template <typename Call> int Patiently(Call call) {
     for (int tries = 0;; ++tries) {
         const int result = call();
-        if (result == 0 || errno != EBUSY || tries >= 50)
+        if (result == 0 || errno != EBUSY || tries >= 250)
             return result;
         ::usleep(20000);
     }
@@ -303,7 +303,7 @@ bool RenameNoReplace(const std::string &from, const std::string &to, const SStor
     }
     if (traits.hardLinks) {
         if (::link(from.c_str(), to.c_str()) == 0) {
-            ::unlink(from.c_str());
+            UnlinkPatiently(from);
             return true;
         }
         if (!LinksUnsupported(errno))
@@ -314,10 +314,11 @@ bool RenameNoReplace(const std::string &from, const std::string &to, const SStor
     if (fd < 0)
         return false;
     ::close(fd);
-    if (::rename(from.c_str(), to.c_str()) == 0)
+    // The reservation was closed a moment ago: a share's client may still be releasing it.
+    if (RenamePatiently(from, to) == 0)
         return true;
     const int err = errno;
-    ::unlink(to.c_str());
+    UnlinkPatiently(to);
     errno = err;
     return false;
 }

@@ -82,11 +82,11 @@ ORQ_UTILS_API std::string NewMakerToken();
 // runs, any other (or a token that names none) until modified is staleSeconds old.
 ORQ_UTILS_API bool MakerMayLive(const std::string &token, time_t modified, time_t staleSeconds);
 
-// Removes path, and renames from over to, as unlink and rename do, but tries again for about a
-// second while the storage answers EBUSY: a FUSE client lets a closed file go only when its
-// driver has the close, a moment after close() returned, and until then a Windows share refuses
-// to remove or rename it (smbnetfs). No local file system answers EBUSY to these calls but for
-// a mount point, which never clears.
+// Removes path, and renames from over to, as unlink and rename do, but tries again for up to five
+// seconds while the storage answers EBUSY: a FUSE client lets a closed file go only when its
+// driver has the close, a moment after close() returned (more than a second on a busy machine),
+// and until then a Windows share refuses to remove or rename it (smbnetfs). No local file system
+// answers EBUSY to these calls but for a mount point, which never clears.
 int UnlinkPatiently(const std::string &path);
 int RenamePatiently(const std::string &from, const std::string &to);
 
