@@ -264,8 +264,9 @@ SStorageTraits ProbeStorage(const std::string &folder) {
     std::vector<std::string> left;
     ProbeWithFile(where, path, fd, traits, left);
     ::close(fd);
+    // Closed a moment ago: a share's client may still be releasing them.
     for (const std::string &name : left)
-        ::unlink(name.c_str());
+        UnlinkPatiently(name);
     traits.probed = true;
     return traits;
 }
