@@ -856,19 +856,9 @@ public:
     }
     // Ctrl+S until the project file no longer holds before (again, as the deletion may still keep
     // the program busy: a save of a saved project writes nothing); the file's text then.
-    std::string SaveOver(const std::string &project, const std::string &before) {
+    std::string SaveOver(const std::string &project, const std::string &before) const {
         std::string now = before;
         for (int attempt = 0; attempt < 3 && now == before; ++attempt) {
-            // The keyboard may have gone to the other instance's window as the deletion's busy
-            // dialog went (the manager's choice, late on a loaded machine): a click in a row
-            // brings it back first.
-            const wxPoint row = m_frame.GetPosition() + wxSize(50, kFirstRowY);
-            if (!m_desktop.WaitForKeyboardAt(row, 5000)) {
-                EXPECT_TRUE(RealClickOn(m_desktop.Display(),
-                                        m_frame.GetPosition() +
-                                            wxSize(m_clicks++ % 2 == 0 ? 50 : 120, kFirstRowY)));
-                EXPECT_TRUE(m_desktop.WaitForKeyboardAt(row, 20000)) << "no keyboard for Ctrl+S";
-            }
             Key("ctrl+s");
             now = WaitForNewContent(project, before, 15000);
         }
