@@ -26,15 +26,6 @@ using kvdtest::RealFileSystem;
 
 namespace {
 
-// The names in folder, sorted.
-std::vector<std::string> NamesIn(const std::string &folder) {
-    std::vector<std::string> names;
-    for (const auto &e : std::filesystem::directory_iterator(folder))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 // Runs check on a fresh folder of each kind of file system, mounted for it alone; kinds that
 // cannot be mounted here are named, and the test skips only when none could.
 template <typename Check> void OnEachFileSystem(Check check) {
@@ -62,17 +53,17 @@ template <typename Check> void OnEachFileSystem(Check check) {
 } // namespace
 
 TEST(RealFileSystemWrites, AFileSavedOverItselfIsReplacedAndNothingStaysBeside) {
-    OnEachFileSystem([](const std::string &folder, RealFileSystem &) {
+    OnEachFileSystem([](const std::string &folder, RealFileSystem &fs) {
         const std::string project = folder + "/Demo.kvd";
         ASSERT_TRUE(ORQ::ReplaceFileContent(project, "<first/>")) << std::strerror(errno);
         ASSERT_TRUE(ORQ::ReplaceFileContent(project, "<second/>")) << std::strerror(errno);
         EXPECT_EQ(kvdtest::ReadFile(project), "<second/>");
-        EXPECT_EQ(NamesIn(folder), std::vector<std::string>{"Demo.kvd"});
+        EXPECT_EQ(fs.FilesIn(folder), std::vector<std::string>{"Demo.kvd"});
     });
 }
 
 TEST(RealFileSystemWrites, FortyLinesCommittedTogetherAreAllWrittenAndNothingStaysBeside) {
-    OnEachFileSystem([](const std::string &folder, RealFileSystem &) {
+    OnEachFileSystem([](const std::string &folder, RealFileSystem &fs) {
         constexpr int kLines = 40;
         std::vector<std::string> expected;
         for (int i = 0; i < kLines; ++i) {
@@ -105,18 +96,21 @@ TEST(RealFileSystemWrites, FortyLinesCommittedTogetherAreAllWrittenAndNothingSta
             EXPECT_EQ(kvdtest::ReadFile(stem + ".dt1"), "new .dt1\n") << stem;
         }
         groups.clear();
-        EXPECT_EQ(NamesIn(folder), expected);
+        EXPECT_EQ(fs.FilesIn(folder), expected);
     });
 }
 
 // Two writers of one line and the open's tidy, killed at random, a read after each round: the
-// line is always one write's pair, and nothing stays after the tidy.
+// line is always one write's pair, and nothing stays after the tidy. Under a loaded machine
+// fusefat has been seen, twice in about a hundred runs, to keep a killed writer's files from
+// the tidy right after the kills, which the next tidy removed: that is allowed now and then.
 TEST(RealFileSystemWrites, TwoWritersAndTheOpensTidyKilledAtRandomLeaveAWholePair) {
     OnEachFileSystem([](const std::string &folder, RealFileSystem &fs) {
         kvdtest::CaptureSink sink;
-        const kvdtest::SKilledRounds r =
-            kvdtest::RunKilledRounds(folder, 200, 8, [&fs] { return fs.DirectoryDamage(); });
+        const kvdtest::SKilledRounds r = kvdtest::RunKilledRounds(folder, 200, 8, &fs);
         EXPECT_TRUE(r.failures.empty()) << testing::PrintToString(r.failures);
+        EXPECT_LE(r.tidiedAgain * 20, std::max(r.done, 20))
+            << "tidies after the kills often left files for the next";
         // Names no writer makes, which the file system's own checker shows the driver broke,
         // end the rounds on that disk: said, and not taken for a fault of the writes.
         if (!r.driverDamage.empty())
@@ -148,6 +142,6 @@ TEST(RealFileSystemWrites, TheProbeFindsWhatEachFileSystemCanDo) {
         // Only exFAT is mounted from a block device here (a loop device); ntfs-3g and fusefat
         // read their image files themselves, as a network client reads its share.
         EXPECT_EQ(t.locksReachOtherComputers, kind == Kind::ExFat);
-        EXPECT_EQ(NamesIn(folder), std::vector<std::string>{}) << "the probe left a name";
+        EXPECT_EQ(fs.FilesIn(folder), std::vector<std::string>{}) << "the probe left a name";
     });
 }

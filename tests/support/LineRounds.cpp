@@ -5,6 +5,7 @@
 #include "orq_utils/storage/FolderListing.h"
 #include "orq_utils/storage/ReplacementRecord.h"
 #include "orq_utils/storage/StorageTraits.h"
+#include "tests/support/RealFileSystem.h"
 #include "tests/support/TestSupport.h"
 
 #include <algorithm>
@@ -65,15 +66,21 @@ std::string ReadLine(const std::string &folder, bool *pending) {
     return PairOnDisk(folder);
 }
 
-// The names in folder besides the line's two files.
-std::vector<std::string> Leftovers(const std::string &folder) {
+// The files in folder besides the line's two.
+std::vector<std::string> Leftovers(const std::string &folder, const RealFileSystem *fs) {
     std::vector<std::string> names;
-    for (const auto &e : std::filesystem::directory_iterator(folder)) {
-        const std::string name = e.path().filename().string();
-        if (name != "GPS01.hd" && name != "GPS01.dt1")
-            names.push_back(name);
+    if (fs) {
+        names = fs->FilesIn(folder);
+    } else {
+        for (const auto &e : std::filesystem::directory_iterator(folder))
+            names.push_back(e.path().filename().string());
+        std::sort(names.begin(), names.end());
     }
-    std::sort(names.begin(), names.end());
+    names.erase(std::remove_if(names.begin(), names.end(),
+                               [](const std::string &name) {
+                                   return name == "GPS01.hd" || name == "GPS01.dt1";
+                               }),
+                names.end());
     return names;
 }
 
@@ -145,7 +152,7 @@ bool MadeByTheProgram(const std::string &name) {
 }
 
 SKilledRounds RunKilledRounds(const std::string &folder, int rounds, double budgetSeconds,
-                              const std::function<std::string()> &damage) {
+                              RealFileSystem *fs) {
     SKilledRounds r;
     if (!WriteTagged(folder, "first")) {
         r.failures.push_back("the first write failed: " + std::string(std::strerror(errno)));
@@ -183,9 +190,16 @@ SKilledRounds RunKilledRounds(const std::string &folder, int rounds, double budg
         if (FileExists(record))
             r.failures.push_back(round + "a record is left after the read");
         ORQ::TidyReplacementFolder(folder, kLinePairExtensions);
-        const std::vector<std::string> left = Leftovers(folder);
-        if (!left.empty() && damage && std::none_of(left.begin(), left.end(), MadeByTheProgram) &&
-            !(r.driverDamage = damage()).empty()) {
+        std::vector<std::string> left = Leftovers(folder, fs);
+        if (!left.empty()) {
+            // What a tidy leaves, the next one (the next open's) removes: asked a moment later.
+            ++r.tidiedAgain;
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            ORQ::TidyReplacementFolder(folder, kLinePairExtensions);
+            left = Leftovers(folder, fs);
+        }
+        if (!left.empty() && fs && std::none_of(left.begin(), left.end(), MadeByTheProgram) &&
+            !(r.driverDamage = fs->DirectoryDamage()).empty()) {
             r.driverDamage = round + JoinNames(left) + " left:\n" + r.driverDamage;
             break;
         }
@@ -193,8 +207,8 @@ SKilledRounds RunKilledRounds(const std::string &folder, int rounds, double budg
             r.failures.push_back(round + "left after the tidy: " + JoinNames(left));
     }
     std::printf("%d rounds (kills within %d us): %d mixed on disk before the read, %d records "
-                "carried out by the read\n",
-                r.done, maxDelayUs, r.mixedBeforeRead, r.pendingAtRead);
+                "carried out by the read, %d tidied twice\n",
+                r.done, maxDelayUs, r.mixedBeforeRead, r.pendingAtRead, r.tidiedAgain);
     return r;
 }
 

@@ -11,6 +11,8 @@
 
 namespace kvdtest {
 
+class RealFileSystem;
+
 // The extensions of the line's files.
 extern const std::vector<std::string> kLinePairExtensions;
 
@@ -24,8 +26,10 @@ std::string PairOnDisk(const std::string &folder);
 // Reads the line as its readers do (each file's pending replacement finished first); pending
 // receives whether a record was carried out.
 std::string ReadLine(const std::string &folder, bool *pending = nullptr);
-// The names in folder besides the line's two files.
-std::vector<std::string> Leftovers(const std::string &folder);
+// The files in folder besides the line's two: as fs has them where folder is on one
+// (RealFileSystem::FilesIn), else as listed.
+std::vector<std::string> Leftovers(const std::string &folder,
+                                   const RealFileSystem *fs = nullptr);
 
 // A forked child running loop, which never returns by itself.
 pid_t Start(const std::function<void()> &loop);
@@ -38,18 +42,21 @@ void KillAndReap(pid_t child);
 int WriteTimeUs(const std::string &folder);
 
 // Rounds of two writers and the open's tidy on the line of folder, all killed at random within
-// the first few writes, each round followed by a read and a tidy of the line.
+// the first few writes, each round followed by a read and a tidy of the line (and a second
+// tidy a moment later when the first left files, as the next open's would remove them).
 struct SKilledRounds {
     int done = 0;
     int pendingAtRead = 0;             // rounds whose read carried out a record
     int mixedBeforeRead = 0;           // rounds that left a mix for the read to mend
+    int tidiedAgain = 0;               // rounds whose first tidy left files for a second
     std::vector<std::string> failures; // a mix after the read, a record or a file left
     std::string driverDamage; // why the rounds stopped early: the file system's driver broke it
 };
-// damage (when given) is asked when a tidy leaves only names that no writer makes: what the
-// file system's checker finds wrong with the folder. Where it finds something, the driver broke
-// the folder's entries; the rounds end there, with its findings in driverDamage.
+// fs: the file system folder is on, when it is one of RealFileSystem's. Its checker is asked
+// when a tidy leaves only names that no writer makes (RealFileSystem::DirectoryDamage); where
+// it finds something, the driver broke the folder's entries, and the rounds end there, with its
+// findings in driverDamage.
 SKilledRounds RunKilledRounds(const std::string &folder, int rounds, double budgetSeconds,
-                              const std::function<std::string()> &damage = {});
+                              RealFileSystem *fs = nullptr);
 
 } // namespace kvdtest

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -246,6 +247,29 @@ std::string RealFileSystem::DirectoryDamage() {
     return damage;
 }
 
+std::vector<std::string> RealFileSystem::FilesIn(const std::string &folder) const {
+    std::string where = folder;
+    for (const SMount &mount : m_mounts)
+        if (!m_served.empty() && !mount.path.empty() &&
+            folder.compare(0, mount.path.size(), mount.path) == 0 &&
+            (folder.size() == mount.path.size() || folder[mount.path.size()] == '/'))
+            where = m_served + folder.substr(mount.path.size());
+    const auto hiddenByTheDriver = [](const std::string &name) {
+        return name.rfind(".fuse_hidden", 0) == 0;
+    };
+    std::vector<std::string> names;
+    for (int attempt = 0; attempt < 250; ++attempt) {
+        names.clear();
+        for (const auto &e : std::filesystem::directory_iterator(where))
+            names.push_back(e.path().filename().string());
+        if (std::none_of(names.begin(), names.end(), hiddenByTheDriver))
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
 bool RealFileSystem::MountExFat() {
     const std::string image = MakeImage("exfat.img");
     if (image.empty() || !Tool({"mkfs.exfat", "-L", "SURVEY", image}))
@@ -285,7 +309,7 @@ bool RealFileSystem::StartServer(const std::vector<std::string> &argv, int port)
 
 bool RealFileSystem::ServeSmb(int clients) {
     const std::string state = m_dir.File("samba");
-    const std::string share = m_dir.File("share");
+    const std::string share = m_served = m_dir.File("share");
     bool made = ::mkdir(state.c_str(), 0700) == 0 && ::mkdir(share.c_str(), 0777) == 0;
     for (const char *folder : {"private", "lock", "pid", "state", "cache", "ncalrpc"})
         made = made && ::mkdir((state + "/" + folder).c_str(), 0700) == 0;
@@ -335,7 +359,7 @@ bool RealFileSystem::MountSmbClient(int client, const std::string &home) {
 bool RealFileSystem::ServeSsh(int clients) {
     const std::string hostKey = m_dir.File("host_key");
     const std::string clientKey = m_dir.File("client_key");
-    const std::string served = m_dir.File("served");
+    const std::string served = m_served = m_dir.File("served");
     if (!Tool({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "", "-f", hostKey}) ||
         !Tool({"ssh-keygen", "-q", "-t", "ed25519", "-N", "", "-C", "", "-f", clientKey}))
         return false;

@@ -63,6 +63,14 @@ public:
     // breaks the long name the first had). Meant for a test that finds names it never made.
     std::string DirectoryDamage();
 
+    // The names of the files in folder (one of this file system's), sorted, as they stand: on a
+    // share, in the server's folder, since a client's caches may show for a while a name that
+    // is gone (sshfs: its name and its attributes). The drivers keep a file removed while open
+    // under a hidden name of their own (".fuse_hidden...") until its last close reaches them,
+    // which for a killed process's files comes a moment later: such a name is waited for, five
+    // seconds at most (one that stays is a file some process still holds).
+    std::vector<std::string> FilesIn(const std::string &folder) const;
+
 private:
     struct SMount {
         std::string point;
@@ -90,7 +98,8 @@ private:
 
     Kind m_kind;
     TempDir m_dir;
-    std::string m_image; // the disk image of a FAT32 mount
+    std::string m_image;  // the disk image of a FAT32 mount
+    std::string m_served; // the folder a share's server serves
     LoopDevice m_loop;
     ChildProcess m_server;
     int m_network = -1;

@@ -563,8 +563,7 @@ TEST(GpsCommandsGui, TheAttachAtTheOpenAndASaveWorkOnEveryFileSystem) {
         const std::string saved = ReadFile(folder + "/project.kvd");
         EXPECT_EQ(39, CountText(saved, "<FileType UID=\"GPS@@@\"/>")) << saved;
         std::vector<std::string> strays;
-        for (const auto &e : std::filesystem::directory_iterator(folder)) {
-            const std::string name = e.path().filename().string();
+        for (const std::string &name : fs.FilesIn(folder)) {
             const std::string ext = name.substr(name.rfind('.') + 1);
             if (ext != "hd" && ext != "dt1" && ext != "GPS" && ext != "kvd")
                 strays.push_back(name);
