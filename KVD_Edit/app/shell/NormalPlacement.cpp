@@ -3,7 +3,7 @@
 void CNormalPlacement::Observe(const SPlacementRect &frame, EState state, Clock::time_point at) {
     if (state != NORMAL) {
         if (state == MAXIMISED && m_state == NORMAL && m_last && m_previous &&
-            m_last->frame == frame && at - m_last->at < kStateLag)
+            m_last->frame == frame && (at - m_last->at < kStateLag || m_last->readings == 1))
             m_maximisedFrameSeenFirst = true;
         else if (m_maximisedFrameSeenFirst && state == MAXIMISED && frame != m_last->frame)
             m_maximisedFrameSeenFirst = false;
@@ -21,10 +21,12 @@ void CNormalPlacement::Observe(const SPlacementRect &frame, EState state, Clock:
             return;
         m_beforeRequest.reset();
     }
-    if (m_last && m_last->frame == frame)
+    if (m_last && m_last->frame == frame) {
+        ++m_last->readings;
         return;
+    }
     m_previous = m_last;
-    m_last = SReading{frame, at};
+    m_last = SReading{frame, at, 1};
 }
 
 void CNormalPlacement::Requested(const SPlacementRect &frame, const SPlacementRect &before,

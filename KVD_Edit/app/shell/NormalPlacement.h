@@ -11,9 +11,11 @@
 //
 // The window manager changes the frame of a window it maximises and tells the new state
 // separately, and the program may read the frame between the two: a reading taken while the
-// window still counted as normal can already show the maximised frame. Such a reading, taken
-// less than kStateLag before the first reading in the maximised state and equal to it, is no
-// normal rectangle: the one before it stands. A minimised window keeps its frame, and a normal
+// window still counted as normal can already show the maximised frame. Such a reading, equal
+// to the first reading in the maximised state and taken less than kStateLag before it, or read
+// only once before it (the program, stalled on a loaded machine, read nothing in between; a frame
+// the person left is read for seconds after it stops), is no normal rectangle: the one before it
+// stands. A minimised window keeps its frame, and a normal
 // reading equal to the minimised frame is its normal rectangle.
 class CNormalPlacement {
 public:
@@ -42,6 +44,7 @@ private:
     struct SReading {
         SPlacementRect frame;
         Clock::time_point at; // when the frame was first read so
+        int readings;         // how often it was read so in a row
     };
 
     std::optional<SReading> m_last;
