@@ -14,7 +14,6 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <random>
 #include <sys/wait.h>
 #include <thread>
@@ -68,14 +67,7 @@ std::string ReadLine(const std::string &folder, bool *pending) {
 
 // The files in folder besides the line's two.
 std::vector<std::string> Leftovers(const std::string &folder, const RealFileSystem *fs) {
-    std::vector<std::string> names;
-    if (fs) {
-        names = fs->FilesIn(folder);
-    } else {
-        for (const auto &e : std::filesystem::directory_iterator(folder))
-            names.push_back(e.path().filename().string());
-        std::sort(names.begin(), names.end());
-    }
+    std::vector<std::string> names = fs ? fs->FilesIn(folder) : FilesIn(folder);
     names.erase(std::remove_if(names.begin(), names.end(),
                                [](const std::string &name) {
                                    return name == "GPS01.hd" || name == "GPS01.dt1";
@@ -142,14 +134,14 @@ std::string JoinNames(const std::vector<std::string> &names) {
     return all;
 }
 
-} // namespace
-
 // Whether name is one that a write, a lock, a probe or a tidy of the program makes.
 bool MadeByTheProgram(const std::string &name) {
     return ORQ::IsTemporaryName(name) || ORQ::IsReplacementRecordName(name) ||
            ORQ::IsReplacementLockName(name) || ORQ::IsDotLockLeftover(name) ||
            ORQ::IsProbeLeftover(name);
 }
+
+} // namespace
 
 SKilledRounds RunKilledRounds(const std::string &folder, int rounds, double budgetSeconds,
                               RealFileSystem *fs) {

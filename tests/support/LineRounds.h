@@ -26,8 +26,7 @@ std::string PairOnDisk(const std::string &folder);
 // Reads the line as its readers do (each file's pending replacement finished first); pending
 // receives whether a record was carried out.
 std::string ReadLine(const std::string &folder, bool *pending = nullptr);
-// The files in folder besides the line's two: as fs has them where folder is on one
-// (RealFileSystem::FilesIn), else as listed.
+// The files in folder besides the line's two (FilesIn, through fs where folder is on one).
 std::vector<std::string> Leftovers(const std::string &folder,
                                    const RealFileSystem *fs = nullptr);
 

@@ -248,19 +248,22 @@ std::string RealFileSystem::DirectoryDamage() {
 }
 
 std::vector<std::string> RealFileSystem::FilesIn(const std::string &folder) const {
-    std::string where = folder;
     for (const SMount &mount : m_mounts)
         if (!m_served.empty() && !mount.path.empty() &&
             folder.compare(0, mount.path.size(), mount.path) == 0 &&
             (folder.size() == mount.path.size() || folder[mount.path.size()] == '/'))
-            where = m_served + folder.substr(mount.path.size());
+            return kvdtest::FilesIn(m_served + folder.substr(mount.path.size()));
+    return kvdtest::FilesIn(folder);
+}
+
+std::vector<std::string> FilesIn(const std::string &folder) {
     const auto hiddenByTheDriver = [](const std::string &name) {
         return name.rfind(".fuse_hidden", 0) == 0;
     };
     std::vector<std::string> names;
     for (int attempt = 0; attempt < 250; ++attempt) {
         names.clear();
-        for (const auto &e : std::filesystem::directory_iterator(where))
+        for (const auto &e : std::filesystem::directory_iterator(folder))
             names.push_back(e.path().filename().string());
         if (std::none_of(names.begin(), names.end(), hiddenByTheDriver))
             break;

@@ -9,6 +9,12 @@
 
 namespace kvdtest {
 
+// The names of the files in folder, sorted. A FUSE driver keeps a file removed while open under
+// a hidden name of its own (".fuse_hidden...") until its last close reaches it, which for a
+// killed process's files comes a moment later: such a name is waited for, five seconds at most
+// (one that stays is a file some process still holds).
+std::vector<std::string> FilesIn(const std::string &folder);
+
 // A file system a survey project lives on besides a local disk, made and mounted for real
 // through its FUSE driver in a temporary folder for the object's life: the USB sticks (FAT32,
 // exFAT, NTFS) in image files, the network shares (SMB, sshfs) served from a folder by a server of
@@ -63,12 +69,9 @@ public:
     // breaks the long name the first had). Meant for a test that finds names it never made.
     std::string DirectoryDamage();
 
-    // The names of the files in folder (one of this file system's), sorted, as they stand: on a
-    // share, in the server's folder, since a client's caches may show for a while a name that
-    // is gone (sshfs: its name and its attributes). The drivers keep a file removed while open
-    // under a hidden name of their own (".fuse_hidden...") until its last close reaches them,
-    // which for a killed process's files comes a moment later: such a name is waited for, five
-    // seconds at most (one that stays is a file some process still holds).
+    // The names of the files in folder (one of this file system's), as they stand (FilesIn): on
+    // a share, in the server's folder, since a client's caches may show for a while a name that
+    // is gone (sshfs: its name and its attributes).
     std::vector<std::string> FilesIn(const std::string &folder) const;
 
 private:
