@@ -1133,6 +1133,10 @@ TEST(ProgramDesktop, TheFirstHelpErrorAfterAnOpenIsLaidOutAsTheNextOne) {
         ASSERT_FALSE(second.IsEmpty()) << "the second F1 showed no help-error dialog";
         SaveArtifact(desktop.Grab(), "ProgramDesktop_SecondHelpError");
         CloseWithEscape(desktop, "Loading Error");
+        // A key sent again on a loaded machine may bring a box of its own late; the end waits
+        // for the person's answer to any box, so none may stay.
+        if (!desktop.WaitForWindow("Loading Error", 3000, 0, true).IsEmpty())
+            CloseWithEscape(desktop, "Loading Error");
         int status = -1;
         EXPECT_TRUE(program.Terminate(20000, status));
     }
