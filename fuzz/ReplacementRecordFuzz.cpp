@@ -4,19 +4,30 @@
 // it, changes, and nothing new stays in it (the line's lock, taken meanwhile, included). The
 // record is named for the line of its first target, whose renames (the whole record, or that
 // line's part of a record of several lines) are carried out exactly when there are some and
-// every target of them is a file of that line; otherwise nothing changes at all. The open's
+// every target of them is a file of that line; otherwise nothing changes at all, but that an
+// empty record (a name reserved by a writer killed before it wrote the record) goes. The open's
 // tidy of the folder afterwards removes only temporaries no record names any more (the other
-// lines' parts of a record carried out): what a record that stands names stays with it.
+// lines' parts of a record carried out) whose targets are there: what a record that stands
+// names stays with it.
 
 #include "fuzz/FuzzSupport.h"
+#include "orq_utils/PathName.h"
 #include "orq_utils/storage/FileGroupReplacement.h"
 #include "orq_utils/storage/ReplacementRecord.h"
 
 #include <filesystem>
 #include <map>
 #include <set>
+#include <strings.h>
 
 namespace {
+
+// Whether the open's tidy takes temporaries of target: a header or trace file, or a record.
+bool TidiedTarget(const std::string &target) {
+    const std::string extension = ORQ::ExtensionOf(target);
+    return ::strcasecmp(extension.c_str(), "hd") == 0 ||
+           ::strcasecmp(extension.c_str(), "dt1") == 0 || ORQ::IsReplacementRecordName(target);
+}
 
 // The names in folder, with their bytes.
 std::map<std::string, std::string> Contents(const std::string &folder) {
@@ -56,6 +67,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
         kvdfuzz::WriteBytes(line + "/" + r.temporary, "new " + r.target);
         temporaries.insert(r.temporary);
     }
+    // Of the lines of a record of several, the headers are there and the trace files not yet.
+    for (const auto &r : record.renames)
+        if (!r.line.empty() && ORQ::ExtensionOf(r.target) == "hd" && !temporaries.count(r.target))
+            kvdfuzz::WriteBytes(line + "/" + r.target, "old " + r.target);
     // The line's files are a header and a trace file, as the line library gives them.
     const std::vector<std::string> extensions = {"hd", "dt1"};
     const std::string lineFile = line + "/" + (read ? record.renames.front().target : "a.hd");
@@ -75,8 +90,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     kvdfuzz::Check(kvdfuzz::ReadBytes(folder + "/bystander") == "outside",
                    "nothing outside the record's folder changes");
     const auto after = Contents(line);
-    if (!ownLine)
-        kvdfuzz::Check(after == before, "a record that is not carried out changes nothing");
+    if (!ownLine) {
+        auto expected = before;
+        if (text.empty())
+            expected.erase(recordName);
+        kvdfuzz::Check(after == expected, "a record that is not carried out changes nothing");
+    }
     std::set<std::string> targets;
     for (const auto &r : record.renames)
         targets.insert(r.target);
@@ -92,11 +111,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                        "only targets of the record change, and only into their temporaries");
     }
     // The temporaries of the other lines' parts of a record carried out are named by no record
-    // once it went (their lines' names of it would name them): the tidy takes them as stale.
+    // once it went (their lines' names of it would name them): the tidy takes them as stale,
+    // but for one whose target is not there, which may be the only copy of that file left.
     auto tidied = after;
     if (ownLine)
         for (const auto &r : record.renames)
-            if (!r.line.empty() && r.line != stem)
+            if (!r.line.empty() && r.line != stem && after.count(r.target) &&
+                TidiedTarget(r.target))
                 tidied.erase(r.temporary);
     ORQ::TidyReplacementFolder(line, extensions);
     kvdfuzz::Check(Contents(line) == tidied,
