@@ -185,7 +185,17 @@ void CEditSetup::OnTcnSelchangeTab1() {
     KVD_LOG_CALL();
     if (m_closing)
         return;
-    ShowTab(m_notebook->GetSelection());
+    // The frame's refresh (a selection's notice queued before the dialog showed comes late on a
+    // loaded machine) keeps an entry the person is typing on the page: showing the lines'
+    // values over it would take it without a word.
+    const int tab = m_notebook->GetSelection();
+    const bool typing =
+        IsFieldTab(tab) ? m_logic.IsTyped(tab, Text(m_fields[tab])) : m_logic.IsPreviewEnabled();
+    if (tab == m_logic.GetCurrentTab() && typing) {
+        RefreshButtons();
+        return;
+    }
+    ShowTab(tab);
 }
 
 void CEditSetup::ShowTab(int tab) {
@@ -199,7 +209,9 @@ void CEditSetup::ShowTab(int tab) {
         wxWindow *const before = wxWindow::FindFocus();
         if (field->IsEnabled())
             CallAfter([this, field, before] {
-                if (!m_closing && field->IsShownOnScreen() && wxWindow::FindFocus() == before)
+                // A focus given to the field that has it would select what is typed there.
+                const wxWindow *focus = wxWindow::FindFocus();
+                if (!m_closing && field->IsShownOnScreen() && focus == before && focus != field)
                     field->SetFocus();
             });
     }

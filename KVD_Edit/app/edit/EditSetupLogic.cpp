@@ -148,6 +148,10 @@ bool CEditSetupLogic::OnTextChanged(int tab, const std::string &text) {
     return changed;
 }
 
+bool CEditSetupLogic::IsTyped(int tab, const std::string &text) const {
+    return IsFieldTab(tab) && text != m_shown[tab];
+}
+
 bool CEditSetupLogic::IsNumberText(const std::string &text) {
     double value = 0;
     return ORQ::ReadSurveyNumber(text, value) != ORQ::TYPED_NOT_A_NUMBER;

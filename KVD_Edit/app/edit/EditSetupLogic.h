@@ -71,6 +71,8 @@ public:
     // The user changed the text of a field tab: true when that is a change (the dialog then
     // shows its hint and enables "Preview").
     bool OnTextChanged(int tab, const std::string &text);
+    // Whether text, a field tab's text, is an entry typed and not yet applied.
+    bool IsTyped(int tab, const std::string &text) const;
 
     // Checks a field tab's text: a number as ORQ::ReadSurveyNumber reads it, within the survey
     // range; a step or length above 0 and no smaller than the selection's smallest (the spacing

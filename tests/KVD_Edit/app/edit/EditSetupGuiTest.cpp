@@ -556,3 +556,56 @@ TEST(EditSetupGui, AKeyboardMovedAsThePageChangesStaysWhereItWasMoved) {
     ASSERT_NE(nullptr, moved);
     EXPECT_EQ(moved, focus) << "the field took the keyboard back";
 }
+
+// The frame's refresh of the dialog, queued before it showed (a selection's notice, late on a
+// loaded machine), keeps an entry being typed on the page, unselected: it is applied, or
+// refused with its message (a step too small to store), as the field is left.
+TEST(EditSetupGui, AnEntryBeingTypedOutlivesALateRefreshOfTheDialog) {
+    struct SCase {
+        int tab;
+        std::function<wxTextCtrl *(CEditSetup &)> field;
+        const char *typed;
+        size_t messages;
+    };
+    const SCase cases[] = {
+        {TAB_STEP, [](CEditSetup &d) { return d.GetField(TAB_STEP); }, "0.0000001", 1},
+        {TAB_POSITION, [](CEditSetup &d) { return d.GetPositionPage()->GetField(PF_XMIN); }, "12.5",
+         0},
+    };
+    for (const SCase &c : cases) {
+        SCOPED_TRACE(c.typed);
+        OpenedProject o;
+        ASSERT_NE(o.grid, nullptr) << Sink().AllTexts();
+        o.SelectOnly("X1");
+        wxTextCtrl *field = nullptr;
+        std::string text;
+        long from = 0, to = 0;
+        size_t messages = 0;
+        CEditDriver driver(std::vector<CEditDriver::Step>{
+            [&](CEditSetup &dialog) {
+                dialog.GetNotebook()->SetSelection(c.tab);
+                field = c.field(dialog);
+                field->SetFocus();
+            },
+            [&](CEditSetup &) {
+                field->SetValue(c.typed);
+                field->SetInsertionPointEnd();
+                wxQueueEvent(o.frame, new wxCommandEvent(
+                                          wxEVT_MENU, KVDCmd::ToWxId(KVDCmd::ID_REFRESH_EDIT_DLG)));
+            },
+            [&](CEditSetup &) {
+                text = field->GetValue().ToStdString();
+                field->GetSelection(&from, &to);
+                Sink().Clear();
+                wxCommandEvent enter(wxEVT_TEXT_ENTER, field->GetId());
+                enter.SetEventObject(field);
+                field->GetEventHandler()->ProcessEvent(enter);
+                messages = Sink().Messages().size();
+            }});
+        o.frame->OnEditKVD();
+        EXPECT_TRUE(driver.Ran());
+        EXPECT_EQ(c.typed, text) << "the refresh replaced the entry";
+        EXPECT_EQ(from, to) << "the refresh selected the entry";
+        EXPECT_EQ(c.messages, messages) << Sink().AllTexts();
+    }
+}
