@@ -22,18 +22,20 @@ namespace ORQ {
 namespace {
 
 constexpr size_t kMaxLockBytes = 4096;
-// Beside a lock file: the marker of a maker ("<lock>.maker-<token>") and a stale lock moved
-// aside to be removed ("<lock>.stale-<token>").
+// Beside a lock file: the marker of a maker ("<lock>.maker-<token>"), a stale lock moved
+// aside to be removed ("<lock>.stale-<token>") and the guard of its taker ("<lock>.taker").
 constexpr char kMarker[] = ".maker-";
 constexpr char kAside[] = ".stale-";
+constexpr char kTaker[] = ".taker";
 
 bool MayLive(const std::string &token, time_t modified) {
     return MakerMayLive(token, modified, kStaleLockSeconds);
 }
 
 // Whether a maker of the lock file path may be at work: its makers leave a marker beside it
-// from before the file exists until its text is written.
-bool AnyMakerMayLive(const std::string &path) {
+// from before the file exists until its text is written. own: the caller's own marker, which
+// does not count.
+bool AnyMakerMayLive(const std::string &path, const std::string &own) {
     const std::string folder = FolderOf(path), prefix = LeafOf(path) + kMarker;
     std::unique_ptr<DIR, int (*)(DIR *)> dir(::opendir(folder.empty() ? "." : folder.c_str()),
                                              &::closedir);
@@ -42,7 +44,7 @@ bool AnyMakerMayLive(const std::string &path) {
     while (const dirent *entry = ::readdir(dir.get())) {
         const std::string name = entry->d_name;
         struct stat st {};
-        if (name.compare(0, prefix.size(), prefix) == 0 &&
+        if (name.compare(0, prefix.size(), prefix) == 0 && name != own &&
             ::lstat(JoinPath(folder, name).c_str(), &st) == 0 &&
             MayLive(name.substr(prefix.size()), st.st_mtime))
             return true;
@@ -89,12 +91,12 @@ bool ReadText(const std::string &path, std::string &text) {
 // modified, was left by a maker that is gone (linked: locks there are made by a link); byAge:
 // judged by its age alone.
 bool IsStale(const std::string &path, const SDotLockHolder &holder, bool known, time_t modified,
-             bool linked, bool &byAge) {
+             bool linked, bool &byAge, const std::string &own = std::string()) {
     byAge = false;
     // One without its text, where locks are not made by links, was made by a maker that has not
     // written it yet, or died first: its markers tell which. Made by a link, a lock always has
     // its text; one that cannot be read is judged by its age alone.
-    if (!known && !linked && !AnyMakerMayLive(path))
+    if (!known && !linked && !AnyMakerMayLive(path, own))
         return true;
     if (known && holder.host == ThisHostName()) {
         if (holder.pid == ::getpid())
@@ -127,6 +129,95 @@ void TakeAway(const std::string &path, const std::string &text) {
     UnlinkPatiently(aside);
 }
 
+// "<lock>" made at path from marker (which holds text) or with text, never over a file there:
+// 0, or -1 with errno (EEXIST: a file is there).
+int MakeExclusive(const std::string &path, const std::string &marker, const std::string &text,
+                  bool linked) {
+    if (linked) {
+        const int made = ::link(marker.c_str(), path.c_str());
+        // sshfs answers a link to a taken name with EPERM, not EEXIST.
+        struct stat st {};
+        if (made != 0 && errno != EEXIST && ::lstat(path.c_str(), &st) == 0)
+            errno = EEXIST;
+        return made;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return -1;
+    const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
+    const int err = errno;
+    if (::close(fd) == 0 && written)
+        return 0;
+    UnlinkPatiently(path);
+    errno = written ? EIO : err;
+    return -1;
+}
+
+std::string LockText(const std::string &token) {
+    return "kvd line lock\nhost " + ThisHostName() + "\npid " + std::to_string(::getpid()) +
+           "\ntime " + std::to_string(static_cast<long long>(std::time(nullptr))) + "\ntoken " +
+           token + "\n";
+}
+
+// The text of the file at path, empty when it cannot be read.
+std::string TextOf(const std::string &path) {
+    std::string text;
+    return ReadText(path, text) ? text : std::string();
+}
+
+// Removes the guard of a taker of the lock beside it when that taker is gone, judged as a lock
+// is (its markers stand for it while it has no text yet; own, the caller's, does not); false
+// while the taker may be at work.
+bool RemoveStaleGuard(const std::string &guard, bool linked, const std::string &own) {
+    const std::string lock = guard.substr(0, guard.size() - std::strlen(kTaker));
+    struct stat st {};
+    if (::lstat(guard.c_str(), &st) != 0)
+        return true;
+    const std::string text = TextOf(guard);
+    SDotLockHolder holder;
+    const bool known = ParseDotLock(text, holder);
+    bool byAge = false;
+    if (!IsStale(lock, holder, known, st.st_mtime, linked, byAge, own))
+        return false;
+    TakeAway(guard, text);
+    return true;
+}
+
+// Makes the lock at path from marker, or takes over a stale one there: its takers go one at a
+// time, through a guard made as a lock is. A taker that moved aside a lock another had just
+// made in the stale one's place could not put it back once a third had made one meanwhile: the
+// line had two holders. The lock is removed only while it is still the one judged stale.
+EDotLock MakeOrTakeOver(const std::string &path, const std::string &marker, const std::string &text,
+                        const std::string &token, bool linked, SDotLockHolder &holder,
+                        bool &staleByAge) {
+    if (MakeExclusive(path, marker, text, linked) == 0)
+        return DOT_LOCK_MADE;
+    if (errno != EEXIST)
+        return DOT_LOCK_FAILED;
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0)
+        return errno == ENOENT ? DOT_LOCK_TOOK_STALE : DOT_LOCK_FAILED; // gone meanwhile: again
+    const std::string found = TextOf(path);
+    const bool known = ParseDotLock(found, holder);
+    const std::string own = LeafOf(marker);
+    if (!IsStale(path, holder, known, st.st_mtime, linked, staleByAge, own))
+        return DOT_LOCK_HELD;
+    const std::string guard = path + kTaker;
+    if (MakeExclusive(guard, marker, text, linked) != 0) {
+        if (errno != EEXIST)
+            return DOT_LOCK_FAILED;
+        // Another takes it over this moment, or was killed at it: then its guard goes, and the
+        // stale lock is tried again.
+        return RemoveStaleGuard(guard, linked, own) ? DOT_LOCK_TOOK_STALE : DOT_LOCK_HELD;
+    }
+    if (::lstat(path.c_str(), &st) == 0 && TextOf(path) == found)
+        TakeAway(path, found);
+    else
+        staleByAge = false; // another took it over first, and says so
+    RemoveDotLock(guard, token);
+    return DOT_LOCK_TOOK_STALE;
+}
+
 } // namespace
 
 EDotLock TryDotLock(const std::string &path, std::string &token, SDotLockHolder &holder,
@@ -134,14 +225,12 @@ EDotLock TryDotLock(const std::string &path, std::string &token, SDotLockHolder 
     holder = SDotLockHolder();
     staleByAge = false;
     token = NewMakerToken();
-    const std::string text = "kvd line lock\nhost " + ThisHostName() + "\npid " +
-                             std::to_string(::getpid()) + "\ntime " +
-                             std::to_string(static_cast<long long>(std::time(nullptr))) +
-                             "\ntoken " + token + "\n";
-    // The marker says who makes the lock until its text is written (see IsStale). Where the
-    // storage has hard links it holds the text itself, and becomes the lock by a link, which
-    // never replaces: a lock there is never seen without its text. A client of a share may see
-    // another's file a while before its bytes.
+    const std::string text = LockText(token);
+    // The marker says who makes the lock until its text is written (see IsStale), and stays
+    // while this maker takes a stale one over. Where the storage has hard links it holds the
+    // text itself, and becomes the lock by a link, which never replaces: a lock there is never
+    // seen without its text. A client of a share may see another's file a while before its
+    // bytes.
     const std::string marker = path + kMarker + token;
     const int mark = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (mark < 0)
@@ -152,46 +241,12 @@ EDotLock TryDotLock(const std::string &path, std::string &token, SDotLockHolder 
         errno = EIO;
         return DOT_LOCK_FAILED;
     }
-    int made = -1;
     const bool linked = StorageTraitsOf(FolderOf(path)).hardLinks;
-    if (linked) {
-        made = ::link(marker.c_str(), path.c_str());
-        // sshfs answers a link to a taken name with EPERM, not EEXIST.
-        struct stat st {};
-        if (made != 0 && errno != EEXIST && ::lstat(path.c_str(), &st) == 0)
-            errno = EEXIST;
-    } else {
-        const int fd =
-            ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-            const int err = errno;
-            made = ::close(fd) == 0 && written ? 0 : -1;
-            if (made != 0) {
-                UnlinkPatiently(path);
-                errno = written ? EIO : err;
-            }
-        }
-    }
-    if (made == 0) {
-        UnlinkPatiently(marker);
-        return DOT_LOCK_MADE;
-    }
+    const EDotLock result = MakeOrTakeOver(path, marker, text, token, linked, holder, staleByAge);
     const int err = errno;
     UnlinkPatiently(marker);
-    if (err != EEXIST) {
-        errno = err;
-        return DOT_LOCK_FAILED;
-    }
-    std::string found;
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) != 0)
-        return errno == ENOENT ? DOT_LOCK_TOOK_STALE : DOT_LOCK_FAILED; // gone meanwhile: again
-    const bool known = ReadText(path, found) && ParseDotLock(found, holder);
-    if (!IsStale(path, holder, known, st.st_mtime, linked, staleByAge))
-        return DOT_LOCK_HELD;
-    TakeAway(path, found);
-    return DOT_LOCK_TOOK_STALE;
+    errno = err;
+    return result;
 }
 
 bool ReadDotLock(const std::string &path, SDotLockHolder &holder) {
@@ -209,11 +264,17 @@ void RemoveDotLock(const std::string &path, const std::string &token) {
 bool IsDotLockLeftover(const std::string &leaf) {
     const size_t at = leaf.find(".kvd-lock.");
     return at != std::string::npos && (leaf.compare(at + 9, std::strlen(kMarker), kMarker) == 0 ||
-                                       leaf.compare(at + 9, std::strlen(kAside), kAside) == 0);
+                                       leaf.compare(at + 9, std::strlen(kAside), kAside) == 0 ||
+                                       leaf.compare(at + 9, std::strlen(kTaker), kTaker) == 0);
 }
 
 void RemoveDotLockLeftover(const std::string &path) {
     const std::string leaf = LeafOf(path);
+    if (leaf.size() > std::strlen(kTaker) &&
+        leaf.compare(leaf.size() - std::strlen(kTaker), std::string::npos, kTaker) == 0) {
+        RemoveStaleGuard(path, StorageTraitsOf(FolderOf(path)).hardLinks, std::string());
+        return;
+    }
     const size_t marker = leaf.find(std::string(".kvd-lock") + kMarker);
     struct stat st {};
     if (marker != std::string::npos) {

@@ -1,8 +1,9 @@
 // Two computers on one share, as a share mounted twice shows it (two clients of one served
-// folder): a writer and a reader of one line through each mount for 20 s, and the same with a
-// writer killed at random. No read ever finds a header of one write with the traces of another,
-// both files are there at the end, and each mount gets its writes in. A local disk mounted twice
-// (a bind mount) keeps its flock, whose locks are the same through both paths.
+// folder), each mount's processes under a computer name of their own: a writer and a reader of
+// one line through each mount for 20 s, and the same with a writer killed at random. No read ever
+// finds a header of one write with the traces of another, both files are there at the end, and each
+// mount gets its writes in. A local disk mounted twice (a bind mount) keeps its flock, whose locks
+// are the same through both paths.
 #include "Tamsel/LinePair.h"
 #include "orq_utils/storage/PendingReplacement.h"
 #include "orq_utils/storage/StorageTraits.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <fstream>
 #include <random>
+#include <sched.h>
 #include <string>
 #include <sys/wait.h>
 #include <thread>
@@ -43,6 +45,15 @@ struct SRun {
     }
 };
 
+// Gives this process (and the processes it starts) a computer name of its own: a lock of a
+// process gone on this computer is taken over at once, but a killed process's last requests
+// through its mount may still be under way then, which only its own computer's next requests
+// through the same mount are sure to follow. Two mounts under one name would be one computer
+// that mounted the share twice.
+bool BecomeComputer(const std::string &name) {
+    return ::unshare(CLONE_NEWUTS) == 0 && ::sethostname(name.data(), name.size()) == 0;
+}
+
 void Append(const std::string &log, const std::string &line) {
     std::ofstream(log, std::ios::app) << line << "\n";
 }
@@ -50,6 +61,8 @@ void Append(const std::string &log, const std::string &line) {
 // Writes the line through folder until deadline, one log line a commit.
 [[noreturn]] void Writer(const std::string &folder, const std::string &who, const std::string &log,
                          Clock::time_point deadline) {
+    if (who == "b" && !BecomeComputer("computer-b"))
+        ::_exit(2);
     for (unsigned long n = 0; Clock::now() < deadline; ++n)
         if (kvdtest::WriteTagged(folder,
                                  who + std::to_string(::getpid()) + "-" + std::to_string(n)))
@@ -82,7 +95,9 @@ std::string ReadPair(const std::string &folder) {
 
 // Reads the line through folder until deadline, one log line a read.
 [[noreturn]] void Reader(const std::string &folder, const std::string &log,
-                         Clock::time_point deadline) {
+                         Clock::time_point deadline, bool second) {
+    if (second && !BecomeComputer("computer-b"))
+        ::_exit(2);
     while (Clock::now() < deadline)
         Append(log, ReadPair(folder));
     ::_exit(0);
@@ -94,16 +109,18 @@ void Reap(pid_t child) {
     }
 }
 
-// A writer and a reader through each of the two folders for seconds; with killWriter, the first
-// mount's writer is killed at random moments and started again.
+// A writer and a reader through each of the two folders for seconds, the first's on this
+// process's computer, "computer-a"; with killWriter, the first mount's writer is killed at
+// random moments and started again.
 void RunTwoComputers(const std::string &first, const std::string &second, double seconds,
                      bool killWriter, SRun &run) {
+    ASSERT_TRUE(BecomeComputer("computer-a")) << std::strerror(errno);
     ASSERT_TRUE(kvdtest::WriteTagged(first, "first"));
     const auto deadline = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
     std::vector<pid_t> children = {
         kvdtest::Start([&] { Writer(second, "b", run.Log("writer b"), deadline); }),
-        kvdtest::Start([&] { Reader(first, run.Log("reader a"), deadline); }),
-        kvdtest::Start([&] { Reader(second, run.Log("reader b"), deadline); })};
+        kvdtest::Start([&] { Reader(first, run.Log("reader a"), deadline, false); }),
+        kvdtest::Start([&] { Reader(second, run.Log("reader b"), deadline, true); })};
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<int> life(5, 400);
     while (Clock::now() < deadline) {

@@ -134,3 +134,29 @@ TEST(DotLock, TheTidyRemovesTheNamesOfAKilledProbeAndKeepsALiveOnes) {
     for (const auto &c : cases)
         EXPECT_EQ(c.stays, kvdtest::FileExists(dir.File(".kvd-probe.f." + c.maker))) << c.maker;
 }
+
+// Takers of a stale lock go one at a time: while a live taker's guard stands beside it the lock
+// is left to that taker; a guard whose taker is gone goes, at a try or with the open's tidy,
+// and the lock is then taken over.
+TEST(DotLock, AStaleLockIsLeftToTheTakerAtWorkAndAGoneTakersGuardGoes) {
+    kvdtest::TempDir dir;
+    const std::string lock = dir.File(".line.kvd-lock"), guard = lock + ".taker";
+    kvdtest::WriteFile(lock, LockText(Host(), GonePid()));
+    std::string token;
+    ORQ::SDotLockHolder holder;
+    bool byAge = false;
+    kvdtest::WriteFile(guard, LockText(Host(), ::getppid()));
+    EXPECT_EQ(ORQ::TryDotLock(lock, token, holder, byAge), ORQ::DOT_LOCK_HELD);
+    ORQ::TidyReplacementFolder(dir.Path(), {"hd", "dt1"});
+    EXPECT_TRUE(kvdtest::FileExists(guard)) << "a live taker's guard went";
+    EXPECT_TRUE(kvdtest::FileExists(lock)) << "the lock was taken from the taker at work";
+
+    kvdtest::WriteFile(guard, LockText(Host(), GonePid()));
+    EXPECT_EQ(ORQ::TryDotLock(lock, token, holder, byAge), ORQ::DOT_LOCK_TOOK_STALE);
+    EXPECT_FALSE(kvdtest::FileExists(guard)) << "a gone taker's guard stayed";
+    EXPECT_EQ(ORQ::TryDotLock(lock, token, holder, byAge), ORQ::DOT_LOCK_TOOK_STALE);
+    EXPECT_EQ(ORQ::TryDotLock(lock, token, holder, byAge), ORQ::DOT_LOCK_MADE);
+    kvdtest::WriteFile(guard, LockText(Host(), GonePid()));
+    ORQ::TidyReplacementFolder(dir.Path(), {"hd", "dt1"});
+    EXPECT_FALSE(kvdtest::FileExists(guard)) << "the tidy kept a gone taker's guard";
+}
