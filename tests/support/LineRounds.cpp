@@ -182,14 +182,7 @@ SKilledRounds RunKilledRounds(const std::string &folder, int rounds, double budg
         if (FileExists(record))
             r.failures.push_back(round + "a record is left after the read");
         ORQ::TidyReplacementFolder(folder, kLinePairExtensions);
-        std::vector<std::string> left = Leftovers(folder, fs);
-        if (!left.empty()) {
-            // What a tidy leaves, the next one (the next open's) removes: asked a moment later.
-            ++r.tidiedAgain;
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            ORQ::TidyReplacementFolder(folder, kLinePairExtensions);
-            left = Leftovers(folder, fs);
-        }
+        const std::vector<std::string> left = Leftovers(folder, fs);
         if (!left.empty() && fs && std::none_of(left.begin(), left.end(), MadeByTheProgram) &&
             !(r.driverDamage = fs->DirectoryDamage()).empty()) {
             r.driverDamage = round + JoinNames(left) + " left:\n" + r.driverDamage;
@@ -199,8 +192,8 @@ SKilledRounds RunKilledRounds(const std::string &folder, int rounds, double budg
             r.failures.push_back(round + "left after the tidy: " + JoinNames(left));
     }
     std::printf("%d rounds (kills within %d us): %d mixed on disk before the read, %d records "
-                "carried out by the read, %d tidied twice\n",
-                r.done, maxDelayUs, r.mixedBeforeRead, r.pendingAtRead, r.tidiedAgain);
+                "carried out by the read\n",
+                r.done, maxDelayUs, r.mixedBeforeRead, r.pendingAtRead);
     return r;
 }
 

@@ -41,13 +41,11 @@ void KillAndReap(pid_t child);
 int WriteTimeUs(const std::string &folder);
 
 // Rounds of two writers and the open's tidy on the line of folder, all killed at random within
-// the first few writes, each round followed by a read and a tidy of the line (and a second
-// tidy a moment later when the first left files, as the next open's would remove them).
+// the first few writes, each round followed by a read and a tidy of the line.
 struct SKilledRounds {
     int done = 0;
     int pendingAtRead = 0;             // rounds whose read carried out a record
     int mixedBeforeRead = 0;           // rounds that left a mix for the read to mend
-    int tidiedAgain = 0;               // rounds whose first tidy left files for a second
     std::vector<std::string> failures; // a mix after the read, a record or a file left
     std::string driverDamage; // why the rounds stopped early: the file system's driver broke it
 };

@@ -63,7 +63,6 @@ TEST(ReplacementLock, TwoWritersAndTheOpensTidyKilledAtRandomLeaveAWholePair) {
     EXPECT_TRUE(r.failures.empty()) << testing::PrintToString(r.failures);
     EXPECT_GE(r.done, std::min(rounds, 100)) << "too few rounds within the time";
     EXPECT_GT(r.pendingAtRead, 0) << "no kill fell between a record and its removal";
-    EXPECT_EQ(r.tidiedAgain, 0) << "a tidy after the kills left files for the next";
     EXPECT_TRUE(sink.Messages().empty()) << sink.AllTexts();
 }
 
