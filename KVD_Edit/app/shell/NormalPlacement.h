@@ -13,10 +13,10 @@
 // separately, and the program may read the frame between the two: a reading taken while the
 // window still counted as normal can already show the maximised frame. Such a reading, equal
 // to the first reading in the maximised state and taken less than kStateLag before it, or read
-// only once before it (the program, stalled on a loaded machine, read nothing in between; a frame
-// the person left is read for seconds after it stops), is no normal rectangle: the one before it
-// stands. A minimised window keeps its frame, and a normal
-// reading equal to the minimised frame is its normal rectangle.
+// only once before it (the program, stalled on a loaded machine, read nothing in between; a
+// frame the person left is read for seconds after it stops), is no normal rectangle: the one
+// before it stands. A minimised window keeps its frame, and a normal reading equal to the
+// minimised frame is its normal rectangle.
 class CNormalPlacement {
 public:
     using Clock = std::chrono::steady_clock;
