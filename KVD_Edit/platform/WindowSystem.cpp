@@ -273,12 +273,18 @@ void HoldNewChildBack(wxMDIChildFrame *child) {
     if (!client)
         return;
     // Alone in the notebook, the page stays: a notebook without a page to show has no size for
-    // its tabs, and draws them as such once the page comes.
+    // its tabs, and draws them as such once the page comes. Its tab is laid out at once: the
+    // dialog that follows may have the frame drawn before the toolkit's next layout, and a tab
+    // not yet placed is drawn at a negative size, with scroll arrows that have never had one.
     const wxWindowList &pages = client->GetChildren();
     if (std::none_of(pages.begin(), pages.end(), [child](const wxWindow *page) {
             return page != child && page->IsShown() && wxDynamicCast(page, wxMDIChildFrame);
-        }))
+        })) {
+        GtkWidget *frame = static_cast<GtkWidget *>(parent->GetHandle());
+        if (frame && GTK_IS_CONTAINER(frame) && gtk_widget_get_realized(frame))
+            gtk_container_check_resize(GTK_CONTAINER(frame));
         return;
+    }
     parent->m_justInserted = false;
     // A child frame is a page of the main frame's notebook, yet the toolkit hides it as a window
     // of its own, which it moves first (asking a page's widget for a window's move): the page is

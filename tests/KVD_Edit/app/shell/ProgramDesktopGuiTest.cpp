@@ -143,6 +143,18 @@ SStart StartAndEnd(const CDesktop &desktop, const std::string &settingsText,
 // Where the line table's first row lies below the top of the main frame's decorations.
 constexpr int kFirstRowY = 160;
 
+// How many pixels of rect in picture are darker than the light background of a list or a map:
+// the rows' texts, the map's lines.
+int InkIn(const wxImage &picture, const wxRect &rect) {
+    int ink = 0;
+    const wxRect inside = rect.Intersect(wxRect(0, 0, picture.GetWidth(), picture.GetHeight()));
+    for (int y = inside.GetTop(); y <= inside.GetBottom(); ++y)
+        for (int x = inside.GetLeft(); x <= inside.GetRight(); ++x)
+            if (picture.GetRed(x, y) + picture.GetGreen(x, y) + picture.GetBlue(x, y) < 3 * 160)
+                ++ink;
+    return ink;
+}
+
 // The desktop's screen (Desktop.cpp's Xvfb screen).
 const wxRect kScreen(0, 0, 1280, 1024);
 
@@ -569,6 +581,8 @@ public:
         m_shown = WaitForWindows(1, 20000);
         EXPECT_TRUE(m_shown) << "the GPS question stayed";
         m_frame = desktop.WaitForWindow(kTitle, 5000, 1500, true);
+        m_shown = m_shown && WaitForOpenEnd();
+        EXPECT_TRUE(m_shown) << "the open did not end with the line table filled";
         SaveArtifact(desktop.Grab(), picture);
     }
 
@@ -582,6 +596,21 @@ public:
     void Key(const std::string &keys, int ms) const {
         EXPECT_TRUE(RealKeyOn(m_desktop.Display(), keys)) << keys;
         std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    }
+    // Waits until the open has ended as a person sees it: the busy dialog gone and the line
+    // table's first row drawn, the same at five looks in a row. The open goes on after the GPS
+    // question, and a click or key meant for the project that comes meanwhile finds no row.
+    bool WaitForOpenEnd() const {
+        const wxRect firstRow(m_frame.x + 5, m_frame.y + kFirstRowY - 6, 150, 12);
+        int still = 0, lastInk = -1;
+        for (int look = 0; look < 300 && still < 5; ++look) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            const int ink = InkIn(m_desktop.Grab(), firstRow);
+            const bool open = ink > 20 && m_desktop.CountWindows("Processing", false) == 0;
+            still = open && ink == lastInk ? still + 1 : 0;
+            lastInk = ink;
+        }
+        return still >= 5;
     }
     // Waits until the desktop shows count windows with the program's title.
     bool WaitForWindows(int count, int timeoutMs) const {
@@ -706,10 +735,13 @@ TEST(ProgramDesktop, TerminationRequestDuringACommandsQuestionWaitsForTheCommand
     ASSERT_TRUE(run.Shown());
     // The first row of the line table, at the left of the project window.
     const wxRect &frame = run.Frame();
-    ASSERT_TRUE(RealClickOn(desktop.Display(), wxPoint(frame.x + 60, frame.y + kFirstRowY)));
-    std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    // Edit > GPS Data > Attach to Line.
-    run.Key("alt+e", 700);
+    const wxPoint row(frame.x + 60, frame.y + kFirstRowY);
+    ASSERT_TRUE(RealClickOn(desktop.Display(), row));
+    ASSERT_TRUE(desktop.WaitForKeyboardAt(row, 20000)) << "the click gave no keyboard";
+    // Edit > GPS Data > Attach to Line. The keys that walk the menu wait for it: a key that
+    // comes first goes to the line table.
+    run.Key("alt+e", 0);
+    ASSERT_TRUE(desktop.WaitForMenu(true, 10000)) << "alt+e showed no Edit menu";
     for (int item = 0; item < 7; ++item)
         run.Key("Down", 100);
     run.Key("Right", 400);
@@ -1154,22 +1186,6 @@ TEST(ProgramDesktop, TheFirstHelpErrorAfterAnOpenIsLaidOutAsTheNextOne) {
     EXPECT_EQ("", LinesWith(text, "Gtk-WARNING")) << text;
     EXPECT_EQ("", LinesWith(text, "Gtk-CRITICAL")) << text;
 }
-
-namespace {
-
-// How many pixels of rect in picture are darker than the light background of a list or a map:
-// the rows' texts, the map's lines.
-int InkIn(const wxImage &picture, const wxRect &rect) {
-    int ink = 0;
-    const wxRect inside = rect.Intersect(wxRect(0, 0, picture.GetWidth(), picture.GetHeight()));
-    for (int y = inside.GetTop(); y <= inside.GetBottom(); ++y)
-        for (int x = inside.GetLeft(); x <= inside.GetRight(); ++x)
-            if (picture.GetRed(x, y) + picture.GetGreen(x, y) + picture.GetBlue(x, y) < 3 * 160)
-                ++ink;
-    return ink;
-}
-
-} // namespace
 
 // While the Create New dialog asks for the new project's file, the open project stays in front:
 // the grid's rows and the plan view beside the dialog show what they showed before File > New.
