@@ -120,9 +120,15 @@ public:
         }
         return dialog;
     }
+    // A loaded machine may take the dialog's keyboard a while after a click in it: Escape again
+    // until it goes, as a person would.
     bool CloseEditing() {
-        Key("Escape", 0);
-        return m_desktop.WaitForNoWindow(EditText::kCaption, 5000, true);
+        bool gone = false;
+        for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
+            Key("Escape", 0);
+            gone = m_desktop.WaitForNoWindow(EditText::kCaption, 5000, true);
+        }
+        return gone;
     }
     // Opens the dialog on the grid row that many rows below the first (the arrow keys walk
     // there from the first row), at its Step Size tab with the keyboard in its field.

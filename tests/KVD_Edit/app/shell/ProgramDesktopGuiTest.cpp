@@ -612,6 +612,37 @@ public:
         }
         return still >= 5;
     }
+    // Clicks the line table's first row until it is drawn selected, the same at five looks in a
+    // row: a grid filled anew as the open ends drops a selection made just before. Clicks in a row
+    // go to the row's first two cells by turns: two at one place would open the editing dialog.
+    bool SelectFirstRow() const {
+        const wxRect firstRow(m_frame.x + 5, m_frame.y + kFirstRowY - 6, 150, 12);
+        const auto selected = [&] {
+            const wxImage picture = m_desktop.Grab();
+            const wxRect inside =
+                firstRow.Intersect(wxRect(0, 0, picture.GetWidth(), picture.GetHeight()));
+            int highlight = 0;
+            for (int y = inside.GetTop(); y <= inside.GetBottom(); ++y)
+                for (int x = inside.GetLeft(); x <= inside.GetRight(); ++x)
+                    if (picture.GetBlue(x, y) > 150 &&
+                        picture.GetBlue(x, y) > picture.GetRed(x, y) + 60)
+                        ++highlight;
+            return highlight > firstRow.width * firstRow.height / 2;
+        };
+        for (int click = 0; click < 3; ++click) {
+            const wxPoint cell(m_frame.x + (click % 2 == 0 ? 60 : 130), m_frame.y + kFirstRowY);
+            if (!RealClickOn(m_desktop.Display(), cell))
+                return false;
+            int still = 0;
+            for (int look = 0; look < 50 && still < 5; ++look) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
+                still = selected() ? still + 1 : 0;
+            }
+            if (still >= 5)
+                return true;
+        }
+        return false;
+    }
     // Waits until the desktop shows count windows with the program's title.
     bool WaitForWindows(int count, int timeoutMs) const {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
@@ -736,7 +767,7 @@ TEST(ProgramDesktop, TerminationRequestDuringACommandsQuestionWaitsForTheCommand
     // The first row of the line table, at the left of the project window.
     const wxRect &frame = run.Frame();
     const wxPoint row(frame.x + 60, frame.y + kFirstRowY);
-    ASSERT_TRUE(RealClickOn(desktop.Display(), row));
+    ASSERT_TRUE(run.SelectFirstRow()) << "the first row did not stay selected";
     ASSERT_TRUE(desktop.WaitForKeyboardAt(row, 20000)) << "the click gave no keyboard";
     // Edit > GPS Data > Attach to Line. The keys that walk the menu wait for it: a key that
     // comes first goes to the line table.
