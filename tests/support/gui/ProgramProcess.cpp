@@ -14,6 +14,22 @@
 
 namespace kvdtest::gui {
 
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kEndStretch = 4;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr int kEndStretch = 4;
+#else
+constexpr int kEndStretch = 1;
+#endif
+#else
+constexpr int kEndStretch = 1;
+#endif
+
+} // namespace
+
 std::string ProgramPath() {
     char self[4096] = {};
     if (readlink("/proc/self/exe", self, sizeof(self) - 1) <= 0)
@@ -88,7 +104,8 @@ bool CProgramProcess::WaitForEnd(int timeoutMs, int &status) {
     if (m_pid <= 0)
         return false;
     pid_t done = 0;
-    const auto stop = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    const auto stop =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs) * kEndStretch;
     while ((done = waitpid(m_pid, &status, WNOHANG)) == 0 &&
            std::chrono::steady_clock::now() < stop)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));

@@ -19,7 +19,10 @@ struct SProgramPlace {
 };
 
 // The program started with its settings under configHome ($XDG_CONFIG_HOME) and args on its
-// command line; a process still running when the object goes is killed.
+// command line; a process still running when the object goes is killed. Built with
+// AddressSanitizer, every wait for the program's end is four times the one given: there the
+// program takes seconds to end (each memory release records its whole call stack), on a loaded
+// machine more than 20.
 class CProgramProcess {
 public:
     CProgramProcess(const std::string &configHome, const std::vector<std::string> &args,

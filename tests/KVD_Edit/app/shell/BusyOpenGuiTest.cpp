@@ -517,7 +517,9 @@ TEST(BusyOpenGui, OneMovingDialogFromOpenToFilledGridAndNothingLeftAfter) {
     const std::string project = WriteGridProject(data.Path(), layout);
 
     SOpenWatch watch;
-    WatchOpen(desktop, project, watch, "BusyOpen", 45000);
+    // The watch ends a second after the dialog went; a loaded machine may take over 45 s to
+    // get there in a sanitized build.
+    WatchOpen(desktop, project, watch, "BusyOpen", 90000);
     const std::vector<SCapture> &all = watch.captures;
     ASSERT_FALSE(all.empty());
     const auto [first, last] = BusySpan(all);
