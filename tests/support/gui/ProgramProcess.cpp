@@ -16,17 +16,7 @@ namespace kvdtest::gui {
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kEndStretch = 4;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr int kEndStretch = 4;
-#else
-constexpr int kEndStretch = 1;
-#endif
-#else
-constexpr int kEndStretch = 1;
-#endif
+constexpr int kEndStretch = kSanitizedBuild ? 4 : 1;
 
 } // namespace
 

@@ -8,6 +8,20 @@
 
 namespace kvdtest::gui {
 
+// Whether the tests and the program are built with AddressSanitizer, which makes the program a
+// few times slower.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kSanitizedBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kSanitizedBuild = true;
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+#else
+inline constexpr bool kSanitizedBuild = false;
+#endif
+
 // The editor program built beside the test programs (<build>/bin/KVD_Edit).
 std::string ProgramPath();
 

@@ -520,56 +520,58 @@ TEST(GpsCommandsGui, ADeleteOfTheLastLineWithGpsLeavesNoGpsData) {
 // (USB sticks and shares, mounted for real): Yes at the open writes every line's positions into its
 // header and traces with no box, a Delete and a save then write the project, which opens again, and
 // nothing but the lines' files and the project stays in the folder.
-TEST(GpsCommandsGui, TheAttachAtTheOpenAndASaveWorkOnEveryFileSystem) {
-    int mounted = 0;
-    for (const auto &kind : RealFileSystem::AllKinds()) {
-        SCOPED_TRACE(kind.name);
-        RealFileSystem fs(kind.kind);
-        if (!fs.IsMounted()) {
-            std::printf("%s not mounted: %s\n", kind.name, fs.Reason().c_str());
-            continue;
-        }
-        ++mounted;
-        const std::string folder = fs.Path() + "/grid";
-        ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
-        std::vector<GridLineLayout> lines;
-        for (int i = 0; i < 40; ++i)
-            lines.push_back(Line("LX" + std::to_string(10000 + i), i, true));
-        {
-            // A project the acquisition program made, which the editor saves as its own.
-            OpenedProject p(
-                lines, ORQ::IDYES,
-                [](const std::string &in) { AddCreatedByRecord(in + "/project.kvd"); }, folder);
-            ASSERT_NE(p.grid, nullptr);
-            ASSERT_TRUE(WaitFor([&] {
-                for (int i = 0; i < p.grid->GetNumRows(); ++i)
-                    if (p.grid->GetRowInfo(i)->gpsStatus != GFS_LOADED)
-                        return false;
-                return true;
-            })) << Sink().AllTexts();
-            ASSERT_EQ(1u, Sink().Messages().size()) << Sink().AllTexts();
-            for (const GridLineLayout &l : lines)
-                EXPECT_NE(ReadFile(folder + "/" + l.name + ".hd").find("LatLong"),
-                          std::string::npos)
-                    << l.name << ": the header does not say its positions were added";
+// One test of each file system: the five together take most of a test's time in a sanitized
+// build on a loaded machine.
+class GpsCommandsOnFileSystem : public ::testing::TestWithParam<RealFileSystem::Kind> {};
 
-            p.grid->SelectRow(p.RowOf("LX10000"), true);
-            Sink().Answer(ORQ::IDYES);
-            p.Command(KVDCmd::ID_DELETE_LINES);
-            ASSERT_TRUE(WaitFor([&] { return p.grid->GetNumRows() == 39; })) << Sink().AllTexts();
-            p.Command(KVDCmd::ID_FILE_SAVE);
-            EXPECT_FALSE(p.doc->IsModified()) << Sink().AllTexts();
-        }
-        const std::string saved = ReadFile(folder + "/project.kvd");
-        EXPECT_EQ(39, CountText(saved, "<FileType UID=\"GPS@@@\"/>")) << saved;
-        std::vector<std::string> strays;
-        for (const std::string &name : fs.FilesIn(folder)) {
-            const std::string ext = name.substr(name.rfind('.') + 1);
-            if (ext != "hd" && ext != "dt1" && ext != "GPS" && ext != "kvd")
-                strays.push_back(name);
-        }
-        EXPECT_TRUE(strays.empty()) << testing::PrintToString(strays);
+TEST_P(GpsCommandsOnFileSystem, TheAttachAtTheOpenAndASaveWork) {
+    RealFileSystem fs(GetParam());
+    if (!fs.IsMounted())
+        GTEST_SKIP() << RealFileSystem::NameOf(GetParam()) << " not mounted: " << fs.Reason();
+    const std::string folder = fs.Path() + "/grid";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
+    std::vector<GridLineLayout> lines;
+    for (int i = 0; i < 40; ++i)
+        lines.push_back(Line("LX" + std::to_string(10000 + i), i, true));
+    {
+        // A project the acquisition program made, which the editor saves as its own.
+        OpenedProject p(
+            lines, ORQ::IDYES,
+            [](const std::string &in) { AddCreatedByRecord(in + "/project.kvd"); }, folder);
+        ASSERT_NE(p.grid, nullptr);
+        ASSERT_TRUE(WaitFor([&] {
+            for (int i = 0; i < p.grid->GetNumRows(); ++i)
+                if (p.grid->GetRowInfo(i)->gpsStatus != GFS_LOADED)
+                    return false;
+            return true;
+        })) << Sink().AllTexts();
+        ASSERT_EQ(1u, Sink().Messages().size()) << Sink().AllTexts();
+        for (const GridLineLayout &l : lines)
+            EXPECT_NE(ReadFile(folder + "/" + l.name + ".hd").find("LatLong"), std::string::npos)
+                << l.name << ": the header does not say its positions were added";
+
+        p.grid->SelectRow(p.RowOf("LX10000"), true);
+        Sink().Answer(ORQ::IDYES);
+        p.Command(KVDCmd::ID_DELETE_LINES);
+        ASSERT_TRUE(WaitFor([&] { return p.grid->GetNumRows() == 39; })) << Sink().AllTexts();
+        p.Command(KVDCmd::ID_FILE_SAVE);
+        EXPECT_FALSE(p.doc->IsModified()) << Sink().AllTexts();
     }
-    if (mounted == 0)
-        GTEST_SKIP() << RealFileSystem::MachineReason();
+    const std::string saved = ReadFile(folder + "/project.kvd");
+    EXPECT_EQ(39, CountText(saved, "<FileType UID=\"GPS@@@\"/>")) << saved;
+    std::vector<std::string> strays;
+    for (const std::string &name : fs.FilesIn(folder)) {
+        const std::string ext = name.substr(name.rfind('.') + 1);
+        if (ext != "hd" && ext != "dt1" && ext != "GPS" && ext != "kvd")
+            strays.push_back(name);
+    }
+    EXPECT_TRUE(strays.empty()) << testing::PrintToString(strays);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryFileSystem, GpsCommandsOnFileSystem,
+                         ::testing::Values(RealFileSystem::Kind::Fat32, RealFileSystem::Kind::ExFat,
+                                           RealFileSystem::Kind::Ntfs, RealFileSystem::Kind::Smb,
+                                           RealFileSystem::Kind::Sshfs),
+                         [](const ::testing::TestParamInfo<RealFileSystem::Kind> &info) {
+                             return std::string(RealFileSystem::NameOf(info.param));
+                         });
