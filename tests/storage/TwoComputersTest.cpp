@@ -19,6 +19,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <random>
 #include <sched.h>
 #include <string>
@@ -54,6 +55,15 @@ bool BecomeComputer(const std::string &name) {
     return ::unshare(CLONE_NEWUTS) == 0 && ::sethostname(name.data(), name.size()) == 0;
 }
 
+// Runs work in a child of this process on the second mount's computer.
+pid_t StartOnComputerB(const std::function<void()> &work) {
+    return kvdtest::Start([&] {
+        if (!BecomeComputer("computer-b"))
+            ::_exit(2);
+        work();
+    });
+}
+
 void Append(const std::string &log, const std::string &line) {
     std::ofstream(log, std::ios::app) << line << "\n";
 }
@@ -61,8 +71,6 @@ void Append(const std::string &log, const std::string &line) {
 // Writes the line through folder until deadline, one log line a commit.
 [[noreturn]] void Writer(const std::string &folder, const std::string &who, const std::string &log,
                          Clock::time_point deadline) {
-    if (who == "b" && !BecomeComputer("computer-b"))
-        ::_exit(2);
     for (unsigned long n = 0; Clock::now() < deadline; ++n)
         if (kvdtest::WriteTagged(folder,
                                  who + std::to_string(::getpid()) + "-" + std::to_string(n)))
@@ -95,9 +103,7 @@ std::string ReadPair(const std::string &folder) {
 
 // Reads the line through folder until deadline, one log line a read.
 [[noreturn]] void Reader(const std::string &folder, const std::string &log,
-                         Clock::time_point deadline, bool second) {
-    if (second && !BecomeComputer("computer-b"))
-        ::_exit(2);
+                         Clock::time_point deadline) {
     while (Clock::now() < deadline)
         Append(log, ReadPair(folder));
     ::_exit(0);
@@ -118,9 +124,9 @@ void RunTwoComputers(const std::string &first, const std::string &second, double
     ASSERT_TRUE(kvdtest::WriteTagged(first, "first"));
     const auto deadline = Clock::now() + std::chrono::milliseconds(int(seconds * 1000));
     std::vector<pid_t> children = {
-        kvdtest::Start([&] { Writer(second, "b", run.Log("writer b"), deadline); }),
-        kvdtest::Start([&] { Reader(first, run.Log("reader a"), deadline, false); }),
-        kvdtest::Start([&] { Reader(second, run.Log("reader b"), deadline, true); })};
+        StartOnComputerB([&] { Writer(second, "b", run.Log("writer b"), deadline); }),
+        kvdtest::Start([&] { Reader(first, run.Log("reader a"), deadline); }),
+        StartOnComputerB([&] { Reader(second, run.Log("reader b"), deadline); })};
     std::mt19937 random(std::random_device{}());
     std::uniform_int_distribution<int> life(5, 400);
     while (Clock::now() < deadline) {

@@ -143,16 +143,22 @@ SStart StartAndEnd(const CDesktop &desktop, const std::string &settingsText,
 // Where the line table's first row lies below the top of the main frame's decorations.
 constexpr int kFirstRowY = 160;
 
-// How many pixels of rect in picture are darker than the light background of a list or a map:
-// the rows' texts, the map's lines.
-int InkIn(const wxImage &picture, const wxRect &rect) {
-    int ink = 0;
+// How many pixels of rect in picture are as wanted(red, green, blue).
+int PixelsIn(const wxImage &picture, const wxRect &rect,
+             const std::function<bool(int, int, int)> &wanted) {
+    int count = 0;
     const wxRect inside = rect.Intersect(wxRect(0, 0, picture.GetWidth(), picture.GetHeight()));
     for (int y = inside.GetTop(); y <= inside.GetBottom(); ++y)
         for (int x = inside.GetLeft(); x <= inside.GetRight(); ++x)
-            if (picture.GetRed(x, y) + picture.GetGreen(x, y) + picture.GetBlue(x, y) < 3 * 160)
-                ++ink;
-    return ink;
+            if (wanted(picture.GetRed(x, y), picture.GetGreen(x, y), picture.GetBlue(x, y)))
+                ++count;
+    return count;
+}
+
+// How many pixels of rect in picture are darker than the light background of a list or a map:
+// the rows' texts, the map's lines.
+int InkIn(const wxImage &picture, const wxRect &rect) {
+    return PixelsIn(picture, rect, [](int r, int g, int b) { return r + g + b < 3 * 160; });
 }
 
 // The desktop's screen (Desktop.cpp's Xvfb screen).
@@ -601,7 +607,7 @@ public:
     // table's first row drawn, the same at five looks in a row. The open goes on after the GPS
     // question, and a click or key meant for the project that comes meanwhile finds no row.
     bool WaitForOpenEnd() const {
-        const wxRect firstRow(m_frame.x + 5, m_frame.y + kFirstRowY - 6, 150, 12);
+        const wxRect firstRow = FirstRow();
         int still = 0, lastInk = -1;
         for (int look = 0; look < 300 && still < 5; ++look) {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
@@ -616,18 +622,12 @@ public:
     // row: a grid filled anew as the open ends drops a selection made just before. Clicks in a row
     // go to the row's first two cells by turns: two at one place would open the editing dialog.
     bool SelectFirstRow() const {
-        const wxRect firstRow(m_frame.x + 5, m_frame.y + kFirstRowY - 6, 150, 12);
+        const wxRect firstRow = FirstRow();
+        // Mostly the blue of a selection.
         const auto selected = [&] {
-            const wxImage picture = m_desktop.Grab();
-            const wxRect inside =
-                firstRow.Intersect(wxRect(0, 0, picture.GetWidth(), picture.GetHeight()));
-            int highlight = 0;
-            for (int y = inside.GetTop(); y <= inside.GetBottom(); ++y)
-                for (int x = inside.GetLeft(); x <= inside.GetRight(); ++x)
-                    if (picture.GetBlue(x, y) > 150 &&
-                        picture.GetBlue(x, y) > picture.GetRed(x, y) + 60)
-                        ++highlight;
-            return highlight > firstRow.width * firstRow.height / 2;
+            return PixelsIn(m_desktop.Grab(), firstRow, [](int r, int, int b) {
+                       return b > 150 && b > r + 60;
+                   }) > firstRow.width * firstRow.height / 2;
         };
         for (int click = 0; click < 3; ++click) {
             const wxPoint cell(m_frame.x + (click % 2 == 0 ? 60 : 130), m_frame.y + kFirstRowY);
@@ -643,6 +643,8 @@ public:
         }
         return false;
     }
+    // The middle of the line table's first row, along its first cells.
+    wxRect FirstRow() const { return wxRect(m_frame.x + 5, m_frame.y + kFirstRowY - 6, 150, 12); }
     // Waits until the desktop shows count windows with the program's title.
     bool WaitForWindows(int count, int timeoutMs) const {
         const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
