@@ -8,6 +8,9 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -17,6 +20,27 @@ namespace kvdtest::gui {
 namespace {
 
 constexpr int kEndStretch = kSanitizedBuild ? 4 : 1;
+
+// The processor time a process has used, in clock ticks, from its stat record ("pid (name)
+// state ..." with user and system time the 12th and 13th fields after the name); -1 when it is
+// gone or has ended.
+long long ProcessorTicks(pid_t pid) {
+    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const size_t close = text.rfind(')');
+    if (close == std::string::npos)
+        return -1;
+    std::istringstream fields(text.substr(close + 1));
+    std::string state, skip;
+    fields >> state;
+    if (state == "Z" || state == "X")
+        return -1;
+    for (int field = 0; field < 10; ++field)
+        fields >> skip;
+    long long user = -1, system = -1;
+    fields >> user >> system;
+    return fields ? user + system : -1;
+}
 
 } // namespace
 
@@ -102,6 +126,27 @@ bool CProgramProcess::WaitForEnd(int timeoutMs, int &status) {
     if (done != 0)
         m_pid = -1;
     return done != 0;
+}
+
+bool CProgramProcess::WaitUntilIdle(int quietMs, int timeoutMs) const {
+    if (m_pid <= 0)
+        return false;
+    const auto stop =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs) * kEndStretch;
+    long long ticks = ProcessorTicks(m_pid);
+    auto quietSince = std::chrono::steady_clock::now();
+    while (ticks >= 0 && std::chrono::steady_clock::now() < stop) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const long long now = ProcessorTicks(m_pid);
+        if (now != ticks) {
+            ticks = now;
+            quietSince = std::chrono::steady_clock::now();
+        } else if (std::chrono::steady_clock::now() - quietSince >=
+                   std::chrono::milliseconds(quietMs)) {
+            return true;
+        }
+    }
+    return false;
 }
 
 } // namespace kvdtest::gui

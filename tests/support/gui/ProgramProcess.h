@@ -58,6 +58,10 @@ public:
     // Waits up to timeoutMs for the program to end by itself (its own Exit command); status gets
     // its wait status. False when it still runs.
     bool WaitForEnd(int timeoutMs, int &status);
+    // Waits up to timeoutMs (stretched as the wait for the end) until the program has used no
+    // processor time for quietMs: it has taken in what was sent to it (a termination request
+    // goes through its event loop) and waits for more. False when it stayed busy or has ended.
+    bool WaitUntilIdle(int quietMs, int timeoutMs) const;
 
 private:
     pid_t m_pid = -1;

@@ -310,7 +310,12 @@ void WatchOpen(const CDesktop &desktop, const std::string &project, SOpenWatch &
                 savedFirst = true;
             }
             seen = seen || !capture.busy.empty();
-            if (seen && capture.busy.empty() && gone == Clock::time_point{}) {
+            // The busy dialog steps aside while a question is asked and comes back after the
+            // answer: the dialog has gone once neither it nor a question stands.
+            if (!capture.busy.empty() || !capture.others.empty())
+                gone = Clock::time_point{};
+            if (seen && capture.busy.empty() && capture.others.empty() &&
+                gone == Clock::time_point{}) {
                 gone = capture.at;
                 SaveArtifact(screen.Image(), artifact + "_gone");
             }
@@ -322,13 +327,12 @@ void WatchOpen(const CDesktop &desktop, const std::string &project, SOpenWatch &
             watch.captures.push_back(capture);
             if (watch.onCapture)
                 watch.onCapture(display, capture);
-            // The end: the dialog went a second ago, no question stands, and the screen has
-            // stood still since (the busy dialog steps aside while a question is asked).
+            // The end: the dialog went a second ago and the screen has stood still since.
             if (screen.pixels != still) {
                 still = screen.pixels;
                 stillSince = capture.at;
             }
-            if (gone != Clock::time_point{} && capture.others.empty() &&
+            if (gone != Clock::time_point{} &&
                 capture.at - gone > std::chrono::milliseconds(1000) &&
                 capture.at - stillSince > std::chrono::milliseconds(800))
                 break;

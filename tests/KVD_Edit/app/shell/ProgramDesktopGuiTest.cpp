@@ -740,9 +740,9 @@ TEST(ProgramDesktop, CancelToTheSaveQuestionKeepsTheProgramThroughATerminationRe
     ASSERT_TRUE(run.Shown());
     ASSERT_TRUE(run.CloseAsAPerson()) << "File > Exit did not ask to save";
     ASSERT_TRUE(run.Program().RequestTermination());
-    // The program takes a request in from its event loop: on a slow build it may come to it a
-    // while after the signal, and the answer is meant for a request it has taken in.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+    // The program takes a request in from its event loop: on a loaded machine it may come to it
+    // seconds after the signal, and the answer is meant for a request it has taken in.
+    EXPECT_TRUE(run.Program().WaitUntilIdle(500, 20000)) << "the program stayed busy";
     run.Key("Escape", 0); // Cancel
     EXPECT_TRUE(run.WaitForWindows(1, 10000)) << "the question stayed";
     EXPECT_TRUE(run.RunsAfter(1500)) << "the program ended although the person cancelled";
