@@ -1,36 +1,20 @@
 #include "tests/support/gui/ProcessHold.h"
 
+#include "tests/support/TestSupport.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <dirent.h>
-#include <fstream>
-#include <iterator>
+#include <sstream>
 #include <unistd.h>
 
 namespace kvdtest::gui {
 
 namespace {
 
-std::string ReadAll(const std::string &path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-}
-
-// The name and the parent of a process, from its stat record: "pid (name) state ppid ...".
-bool NameAndParent(pid_t pid, std::string &name, pid_t &parent) {
-    const std::string text = ReadAll("/proc/" + std::to_string(pid) + "/stat");
-    const size_t open = text.find('('), close = text.rfind(')');
-    if (open == std::string::npos || close == std::string::npos || close + 4 > text.size())
-        return false;
-    name = text.substr(open + 1, close - open - 1);
-    // After the name: a blank, the state letter, a blank and the parent's id.
-    parent = static_cast<pid_t>(std::atol(text.c_str() + close + 4));
-    return true;
-}
-
 // Whether the environment of a process sets DISPLAY to display.
 bool OnDisplay(pid_t pid, const std::string &display) {
-    const std::string text = ReadAll("/proc/" + std::to_string(pid) + "/environ");
+    const std::string text = ReadFile("/proc/" + std::to_string(pid) + "/environ");
     const std::string wanted = "DISPLAY=" + display;
     for (size_t start = 0; start < text.size();) {
         size_t end = text.find('\0', start);
@@ -44,6 +28,20 @@ bool OnDisplay(pid_t pid, const std::string &display) {
 }
 
 } // namespace
+
+bool ReadProcessStat(pid_t pid, std::string &name, std::vector<std::string> &fields) {
+    // "pid (name) state ppid ...": the name may hold blanks and parentheses.
+    const std::string text = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+    const size_t open = text.find('('), close = text.rfind(')');
+    if (open == std::string::npos || close == std::string::npos || close < open)
+        return false;
+    name = text.substr(open + 1, close - open - 1);
+    fields.clear();
+    std::istringstream rest(text.substr(close + 1));
+    for (std::string field; rest >> field;)
+        fields.push_back(field);
+    return !fields.empty();
+}
 
 CProcessHold::CProcessHold(const std::string &name, const std::string &display)
     : m_name(name.substr(0, 15)), m_display(display) {
@@ -66,9 +64,11 @@ bool CProcessHold::Find() {
         if (pid <= 0 || *end != '\0')
             continue;
         std::string name;
-        pid_t parent = 0;
-        if (NameAndParent(static_cast<pid_t>(pid), name, parent) && parent == getpid() &&
-            name == m_name && OnDisplay(static_cast<pid_t>(pid), m_display)) {
+        std::vector<std::string> fields;
+        // After the state, the parent's id.
+        if (ReadProcessStat(static_cast<pid_t>(pid), name, fields) && fields.size() > 1 &&
+            std::atol(fields[1].c_str()) == getpid() && name == m_name &&
+            OnDisplay(static_cast<pid_t>(pid), m_display)) {
             m_pid = static_cast<pid_t>(pid);
             break;
         }

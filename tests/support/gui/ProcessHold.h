@@ -6,8 +6,13 @@
 
 #include <string>
 #include <sys/types.h>
+#include <vector>
 
 namespace kvdtest::gui {
+
+// A process's stat record (/proc/<pid>/stat): its name, and the fields after the name, its state
+// first. False when there is no such process.
+bool ReadProcessStat(pid_t pid, std::string &name, std::vector<std::string> &fields);
 
 class CProcessHold {
 public:

@@ -1,6 +1,7 @@
 #include "tests/support/gui/ProgramProcess.h"
 
 #include "KVD_Edit/platform/IniFile.h"
+#include "tests/support/gui/ProcessHold.h"
 
 #include <wx/filename.h>
 
@@ -8,9 +9,6 @@
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -21,25 +19,15 @@ namespace {
 
 constexpr int kEndStretch = kSanitizedBuild ? 4 : 1;
 
-// The processor time a process has used, in clock ticks, from its stat record ("pid (name)
-// state ..." with user and system time the 12th and 13th fields after the name); -1 when it is
-// gone or has ended.
+// The processor time a process has used, in clock ticks: user and system time, the 12th and
+// 13th fields of its stat record after its name. -1 when it is gone or has ended.
 long long ProcessorTicks(pid_t pid) {
-    std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
-    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    const size_t close = text.rfind(')');
-    if (close == std::string::npos)
+    std::string name;
+    std::vector<std::string> fields;
+    if (!ReadProcessStat(pid, name, fields) || fields.size() < 13 || fields[0] == "Z" ||
+        fields[0] == "X")
         return -1;
-    std::istringstream fields(text.substr(close + 1));
-    std::string state, skip;
-    fields >> state;
-    if (state == "Z" || state == "X")
-        return -1;
-    for (int field = 0; field < 10; ++field)
-        fields >> skip;
-    long long user = -1, system = -1;
-    fields >> user >> system;
-    return fields ? user + system : -1;
+    return std::atoll(fields[11].c_str()) + std::atoll(fields[12].c_str());
 }
 
 } // namespace

@@ -40,19 +40,17 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr bool kSanitized = kSanitizedBuild;
-
 // A surveyor's large project; smaller in the sanitizer build, where everything runs slower.
-constexpr int kLines = kSanitized ? 1500 : 10000;
-constexpr int kGpsLines = kSanitized ? 400 : 1500;
+constexpr int kLines = kSanitizedBuild ? 1500 : 10000;
+constexpr int kGpsLines = kSanitizedBuild ? 400 : 1500;
 // How soon the windows under the dialog show their own picture again once it went. The
 // sanitizer build paints the grid and the plan several times slower (every allocation of the
 // drawing is traced), so it is given longer; what is checked stays the same.
-constexpr std::chrono::milliseconds kRepaintedWithin{kSanitized ? 1500 : 200};
+constexpr std::chrono::milliseconds kRepaintedWithin{kSanitizedBuild ? 1500 : 200};
 // How long after the main window is first seen it may still be black (mapped, not yet painted):
 // in the plain build only the first capture that sees it may fall into that moment; the
 // sanitizer build's first paint takes longer than a capture's period.
-constexpr std::chrono::milliseconds kFirstPaintWithin{kSanitized ? 1000 : 0};
+constexpr std::chrono::milliseconds kFirstPaintWithin{kSanitizedBuild ? 1000 : 0};
 
 // The end of the open on a machine that gets busy as the dialog goes, in the test that makes it
 // so. The window manager takes the dialog's frame down kManagerLate after the program withdrew
@@ -70,9 +68,9 @@ constexpr std::chrono::milliseconds kFirstPaintWithin{kSanitized ? 1000 : 0};
 constexpr std::chrono::milliseconds kManagerLate{600};
 constexpr std::chrono::milliseconds kSlowFor{2500};
 constexpr int kSlowPeriodHeldMs = 16;
-constexpr int kSlowPeriodMs = kSanitized ? 1 : 3;
-constexpr std::chrono::milliseconds kLateRepaintWithin{kSanitized ? 1000 : 200};
-constexpr int kBusyEndLines = kSanitized ? kLines : 60000;
+constexpr int kSlowPeriodMs = kSanitizedBuild ? 1 : 3;
+constexpr std::chrono::milliseconds kLateRepaintWithin{kSanitizedBuild ? 1000 : 200};
+constexpr int kBusyEndLines = kSanitizedBuild ? kLines : 60000;
 
 constexpr const char *kBusyTitle = "Processing";
 
@@ -671,7 +669,7 @@ namespace {
 // the open does not tick, depending on where the open stands when the manager comes: the
 // manager comes at several times. The sanitizer build draws more slowly and is given longer.
 constexpr int kManagerLateMs[] = {100, 300, 600};
-constexpr std::chrono::milliseconds kDrawnWithin{kSanitized ? 150 : 40};
+constexpr std::chrono::milliseconds kDrawnWithin{kSanitizedBuild ? 150 : 40};
 
 // Whether the program has made its busy dialog's window, mapped or not: the toolkit names a
 // window as it makes it, before the window manager has seen it.

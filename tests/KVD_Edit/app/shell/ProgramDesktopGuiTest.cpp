@@ -161,6 +161,17 @@ int InkIn(const wxImage &picture, const wxRect &rect) {
     return PixelsIn(picture, rect, [](int r, int g, int b) { return r + g + b < 3 * 160; });
 }
 
+// Looks every 200 ms, at most looks times, until looksRight() holds at five looks in a row;
+// true when it did.
+bool HoldsAtFiveLooks(const std::function<bool()> &looksRight, int looks) {
+    int still = 0;
+    for (int look = 0; look < looks && still < 5; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        still = looksRight() ? still + 1 : 0;
+    }
+    return still >= 5;
+}
+
 // The desktop's screen (Desktop.cpp's Xvfb screen).
 const wxRect kScreen(0, 0, 1280, 1024);
 
@@ -608,15 +619,15 @@ public:
     // question, and a click or key meant for the project that comes meanwhile finds no row.
     bool WaitForOpenEnd() const {
         const wxRect firstRow = FirstRow();
-        int still = 0, lastInk = -1;
-        for (int look = 0; look < 300 && still < 5; ++look) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            const int ink = InkIn(m_desktop.Grab(), firstRow);
-            const bool open = ink > 20 && m_desktop.CountWindows("Processing", false) == 0;
-            still = open && ink == lastInk ? still + 1 : 0;
-            lastInk = ink;
-        }
-        return still >= 5;
+        int lastInk = -1;
+        return HoldsAtFiveLooks(
+            [&] {
+                const int ink = InkIn(m_desktop.Grab(), firstRow);
+                const bool same = ink == lastInk;
+                lastInk = ink;
+                return same && ink > 20 && m_desktop.CountWindows("Processing", false) == 0;
+            },
+            300);
     }
     // Clicks the line table's first row until it is drawn selected, the same at five looks in a
     // row: a grid filled anew as the open ends drops a selection made just before. Clicks in a row
@@ -633,12 +644,7 @@ public:
             const wxPoint cell(m_frame.x + (click % 2 == 0 ? 60 : 130), m_frame.y + kFirstRowY);
             if (!RealClickOn(m_desktop.Display(), cell))
                 return false;
-            int still = 0;
-            for (int look = 0; look < 50 && still < 5; ++look) {
-                std::this_thread::sleep_for(std::chrono::milliseconds(200));
-                still = selected() ? still + 1 : 0;
-            }
-            if (still >= 5)
+            if (HoldsAtFiveLooks(selected, 50))
                 return true;
         }
         return false;
