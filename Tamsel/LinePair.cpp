@@ -13,6 +13,7 @@
 #include "orq_utils/storage/StorageTraits.h"
 
 #include <cerrno>
+#include <chrono>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,10 +22,6 @@
 namespace ORQ {
 
 namespace {
-
-// Reads without the line's lock before one under it: a reader that keeps meeting writes of a
-// line it cannot lock (a folder where no lock file can be made) gives up after these.
-constexpr int kUnlockedReads = 4;
 
 // The messages shown while it is installed, kept to be shown later or dropped: those of a read
 // that turns out mixed are read again, and a person must not see them twice or at all.
@@ -76,21 +73,6 @@ int LoadBoth(const std::string &hdPath, const std::string &dt1Path, Tamsel &head
                                                                          : LINE_PAIR_NO_TRACES;
 }
 
-int OpenToCheck(const std::string &path) {
-    return ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-}
-
-// Whether path still leads to the file open as fd (links followed, as the writers follow them);
-// a name that could not be opened (fd -1) must still lead nowhere.
-bool StillAt(const std::string &path, int fd) {
-    struct stat byName {
-    }, byFd{};
-    if (fd < 0)
-        return ::stat(path.c_str(), &byName) != 0 && errno == ENOENT;
-    return ::stat(path.c_str(), &byName) == 0 && ::fstat(fd, &byFd) == 0 &&
-           byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
-}
-
 void ReportBusy(const std::string &hdPath) {
     ShowMessage("The line " + StemOf(LeafOf(hdPath)) + " (" + hdPath +
                     ") was not read: " + CFileGroupReplacement::BusyText(hdPath) + ".",
@@ -126,27 +108,37 @@ int LoadLinePair(const std::string &hdName, const std::string &dt1Name, Tamsel &
 }
 
 CLinePairCheck::CLinePairCheck(const std::string &hdPath, const std::string &dt1Path)
-    : m_hdPath(hdPath), m_dt1Path(dt1Path), m_recordPath(ReplacementRecordPath(hdPath)) {
-    const EPendingReplacement pending = FinishPendingReplacementOf(hdPath, kLineFileExtensions);
-    // A record left alone holds the line's writers back: the files are read as they are.
-    m_record = OpenToCheck(m_recordPath);
-    m_writing =
-        pending == PENDING_BUSY || (m_record >= 0 && pending != PENDING_UNREADABLE &&
-                                    pending != PENDING_FAILED && pending != PENDING_REFUSED);
-    m_hd = OpenToCheck(hdPath);
-    m_dt1 = OpenToCheck(dt1Path);
+    : m_hdPath(hdPath), m_dt1Path(dt1Path), m_hd(IdentityOf(hdPath)), m_dt1(IdentityOf(dt1Path)) {
+    // After the identities: a record found here was there within the read's check. A record
+    // left alone holds the line's writers back: the files are read as they are.
+    m_writing = FinishPendingReplacementOf(hdPath, kLineFileExtensions) == PENDING_BUSY;
 }
 
-CLinePairCheck::~CLinePairCheck() {
-    for (int fd : {m_hd, m_dt1, m_record})
-        if (fd >= 0)
-            ::close(fd);
+bool CLinePairCheck::SIdentity::operator==(const SIdentity &o) const {
+    return there == o.there && device == o.device && inode == o.inode && size == o.size &&
+           mtimeSec == o.mtimeSec && mtimeNsec == o.mtimeNsec;
+}
+
+CLinePairCheck::SIdentity CLinePairCheck::IdentityOf(const std::string &path) {
+    // Asked of the storage itself: a share's client (FUSE) keeps a file's attributes for a
+    // while, and another computer's rename would go unseen; its reads also stop at the size it
+    // kept, which this refreshes.
+    struct statx st {};
+    SIdentity id;
+    if (::statx(AT_FDCWD, path.c_str(), AT_STATX_FORCE_SYNC,
+                STATX_INO | STATX_SIZE | STATX_MTIME | STATX_TYPE, &st) != 0)
+        return id;
+    id.there = true;
+    id.device = (static_cast<unsigned long long>(st.stx_dev_major) << 32) | st.stx_dev_minor;
+    id.inode = st.stx_ino;
+    id.size = st.stx_size;
+    id.mtimeSec = st.stx_mtime.tv_sec;
+    id.mtimeNsec = st.stx_mtime.tv_nsec;
+    return id;
 }
 
 bool CLinePairCheck::Whole() const {
-    // The record first, the names after it.
-    return !m_writing && StillAt(m_recordPath, m_record) && StillAt(m_hdPath, m_hd) &&
-           StillAt(m_dt1Path, m_dt1);
+    return !m_writing && IdentityOf(m_hdPath) == m_hd && IdentityOf(m_dt1Path) == m_dt1;
 }
 
 bool CLinePairCheck::WholeWith(const CFileStamp &headerState) const {
@@ -157,18 +149,15 @@ ELinePairRead ReadLinePair(const std::string &hdPath, const std::string &dt1Path
                            const CFileStamp *headerState,
                            const std::function<bool(const CLinePairCheck &, int)> &read) {
     const std::string lockPath = ReplacementLockPath(hdPath);
-    // On a network share another computer's write is not seen by the checks (each client keeps
-    // names and their numbers of its own for a while): the line is read holding it, or not at
-    // all (busy, with errno).
-    if (!LocksReachOtherComputers(FolderOf(hdPath))) {
-        CReplacementLock lock;
-        if (!lock.Take(lockPath, CFileGroupReplacement::LockWait(), StemOf(LeafOf(hdPath))))
-            return PAIR_READ_BUSY;
-        RefreshAttributes(hdPath);
-        RefreshAttributes(dt1Path);
+    // This thread's own read-change-write of the line: no writer can come in.
+    if (CReplacementLock::HeldHere(lockPath)) {
         const CLinePairCheck check(hdPath, dt1Path);
         return read(check, 0) ? PAIR_READ_WHOLE : PAIR_READ_STOPPED;
     }
+    const auto deadline = std::chrono::steady_clock::now() +
+                          std::chrono::milliseconds(CFileGroupReplacement::LockWait());
+    const std::string recordPath = ReplacementRecordPath(hdPath);
+    const std::string line = StemOf(LeafOf(hdPath));
     for (int n = 0;; ++n) {
         {
             const CLinePairCheck check(hdPath, dt1Path);
@@ -177,15 +166,18 @@ ELinePairRead ReadLinePair(const std::string &hdPath, const std::string &dt1Path
             if ((n == 0 && headerState) ? check.WholeWith(*headerState) : check.Whole())
                 return PAIR_READ_WHOLE;
         }
-        // A writer came between: the line is read again holding it, once its writer is done.
-        CReplacementLock lock;
-        if (lock.Take(lockPath, CFileGroupReplacement::LockWait(), StemOf(LeafOf(hdPath)))) {
-            const CLinePairCheck check(hdPath, dt1Path);
-            return read(check, n + 1) ? PAIR_READ_WHOLE : PAIR_READ_STOPPED;
+        // A writer came between: read again once its renames are done (its record gone).
+        const int leftMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                deadline - std::chrono::steady_clock::now())
+                                                .count());
+        if (leftMs <= 0) {
+            errno = EWOULDBLOCK;
+            return PAIR_READ_BUSY;
         }
-        // A lock that cannot be had for another reason than its holder (a folder where none
-        // can be made) leaves reads without it, a few.
-        if (errno == EWOULDBLOCK || n + 1 >= kUnlockedReads)
+        if (!CReplacementLock::AwaitWriters(lockPath, leftMs, line, [&] {
+                struct stat st {};
+                return ::lstat(recordPath.c_str(), &st) == 0;
+            }))
             return PAIR_READ_BUSY;
     }
 }

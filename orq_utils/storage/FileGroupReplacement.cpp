@@ -190,9 +190,11 @@ bool CFileGroupReplacement::NameHeld(const std::string &recordPath) {
 }
 
 bool CFileGroupReplacement::FlushMembers() {
-    for (auto &m : m_members)
+    for (auto &m : m_members) {
+        m->DateAfterTarget();
         if (!m->Flush())
             return Fail(m->Error(), m->Target() + ": " + std::strerror(m->Error()));
+    }
     return true;
 }
 

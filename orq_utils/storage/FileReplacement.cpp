@@ -241,6 +241,33 @@ bool CFileReplacement::Flush() {
     return true;
 }
 
+namespace {
+
+bool Later(const statx_timestamp &a, const statx_timestamp &b) {
+    return a.tv_sec > b.tv_sec || (a.tv_sec == b.tv_sec && a.tv_nsec > b.tv_nsec);
+}
+
+} // namespace
+
+void CFileReplacement::DateAfterTarget() {
+    // Asked of the storage itself, past a share client's cached attributes.
+    struct statx target {
+    }, temp{};
+    const auto look = [](int at, const char *path, int flags, struct statx &st) {
+        return ::statx(at, path, flags | AT_STATX_FORCE_SYNC, STATX_MTIME, &st) == 0;
+    };
+    if (m_fd < 0 || !look(AT_FDCWD, m_target.c_str(), 0, target) ||
+        !look(m_fd, "", AT_EMPTY_PATH, temp))
+        return;
+    // One second past it, or two where the storage keeps even seconds (FAT).
+    for (int step = 1; step <= 2 && !Later(temp.stx_mtime, target.stx_mtime); ++step) {
+        const struct timespec times[2] = {{0, UTIME_OMIT},
+                                          {static_cast<time_t>(target.stx_mtime.tv_sec + step), 0}};
+        if (::futimens(m_fd, times) != 0 || !look(m_fd, "", AT_EMPTY_PATH, temp))
+            return;
+    }
+}
+
 bool CFileReplacement::CloseFile() {
     const int fd = m_fd;
     m_fd = -1;

@@ -91,6 +91,13 @@ private:
     void Abandon();
     // The flush Finish left to the group's commit (FlushLater), if any; false through Fail.
     bool Flush();
+    // Dates the finished temporary past the file it replaces, as the storage keeps times, when
+    // it is not already (a write within the step of the storage's clock: whole seconds on a
+    // share, two on FAT). Called under the line's lock: so each write of a line gives each name a
+    // file that a reader tells from the one before by its time, where the storage's inode
+    // numbers say nothing (sshfs numbers names, not files). Storage that sets no times is left
+    // as it is.
+    void DateAfterTarget();
     // A group's members and record: Finish only notes the flush, which the group's commit does
     // for all its lines in a row before any of them is named. A file system without a journal
     // writes a new file's inode at each flush: flushed as each is written, every flush writes the

@@ -217,28 +217,49 @@ bool Same(const struct timespec &a, const struct timespec &b) {
 
 } // namespace
 
+namespace {
+
+timespec TimeOf(const statx_timestamp &t) {
+    timespec time{};
+    time.tv_sec = t.tv_sec;
+    time.tv_nsec = t.tv_nsec;
+    return time;
+}
+
+} // namespace
+
+bool CFolderListing::FolderTimes(int fd, timespec &mtime, timespec &ctime) const {
+    // On a share the client keeps the folder's times of its own for a while, and another
+    // computer's renames need not show in them: they are asked of the storage itself there.
+    struct statx st {};
+    const int flags = AT_EMPTY_PATH | (m_afresh ? AT_STATX_FORCE_SYNC : AT_STATX_SYNC_AS_STAT);
+    const int looked = fd >= 0 ? ::statx(fd, "", flags, STATX_MTIME | STATX_CTIME, &st)
+                               : ::statx(AT_FDCWD, m_folder.c_str(), flags & ~AT_EMPTY_PATH,
+                                         STATX_MTIME | STATX_CTIME, &st);
+    if (looked != 0)
+        return false;
+    mtime = TimeOf(st.stx_mtime);
+    ctime = TimeOf(st.stx_ctime);
+    return true;
+}
+
 void CFolderListing::StampFolder(int fd) {
     // The clock is read before the folder, as a file's stamp reads it (TimeMayHideChange).
     struct timespec now {};
-    struct stat st {};
     m_stampTells = false;
-    if (::clock_gettime(CLOCK_REALTIME, &now) != 0 || ::fstat(fd, &st) != 0)
+    m_afresh = !LocksReachOtherComputers(m_folder);
+    if (::clock_gettime(CLOCK_REALTIME, &now) != 0 ||
+        !FolderTimes(fd, m_folderMtime, m_folderCtime))
         return;
-    m_folderMtime = st.st_mtim;
-    m_folderCtime = st.st_ctim;
     m_stampTells = !TimeMayHideChange(m_folderMtime, now) && !TimeMayHideChange(m_folderCtime, now);
-    // A client of a share keeps the folder's times of its own for a while: another computer's
-    // renames need not show in them, so they prove nothing there.
-    if (m_stampTells && !LocksReachOtherComputers(m_folder))
-        m_stampTells = false;
 }
 
 bool CFolderListing::UnchangedSinceReading() const {
     if (!m_read || !m_stampTells)
         return false;
-    struct stat st {};
-    const int looked = m_handle.fd >= 0 ? ::fstat(m_handle.fd, &st) : ::stat(m_folder.c_str(), &st);
-    return looked == 0 && Same(st.st_mtim, m_folderMtime) && Same(st.st_ctim, m_folderCtime);
+    timespec mtime{}, ctime{};
+    return FolderTimes(m_handle.fd, mtime, ctime) && Same(mtime, m_folderMtime) &&
+           Same(ctime, m_folderCtime);
 }
 
 int CFolderListing::StatEntry(const std::string &entry, struct stat *st) const {

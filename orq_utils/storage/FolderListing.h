@@ -80,8 +80,9 @@ public:
     // folder's modification and change times are those it had then): a reader of a line's files
     // that finds it so read both as one write left them, for a write gives them their names.
     // false when that cannot be told: the times lay within the step of the file system's clock
-    // of the reading (TimeMayHideChange: whole seconds on ext3, two on FAT), where a change
-    // would leave them as they are, or the folder cannot be looked at.
+    // of the reading (TimeMayHideChange: whole seconds on ext3 and on shares, two on FAT), where
+    // a change would leave them as they are, or the folder cannot be looked at. On a share the
+    // times are asked of the storage itself, so that another computer's write shows in them.
     bool UnchangedSinceReading() const;
 
     // Called by a writer of this process about to create an entry that readers holding a
@@ -107,6 +108,9 @@ private:
     };
     // Notes the folder's times (open as fd) as the reading begins.
     void StampFolder(int fd);
+    // The folder's times now (through fd when it is open, else by its path); false when it
+    // cannot be looked at.
+    bool FolderTimes(int fd, timespec &mtime, timespec &ctime) const;
     // stat(2) of the entry, through the folder when it is open.
     int StatEntry(const std::string &entry, struct stat *st) const;
 
@@ -118,6 +122,9 @@ private:
     struct timespec m_folderMtime {};
     struct timespec m_folderCtime {};
     bool m_stampTells = false;
+    // Whether the folder's times are asked of the storage afresh: a share, whose client keeps
+    // them for a while.
+    bool m_afresh = false;
     unsigned long m_newEntriesAtReading = 0;
     std::unordered_map<std::string, char> m_types; // entry -> EType
     // The extensions of the entries, in lower case; all of them when every one is ASCII.

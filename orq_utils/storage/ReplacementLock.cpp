@@ -352,6 +352,20 @@ void CReplacementLock::AfterRelease(std::function<void()> action) {
     SayKeptIfFree();
 }
 
+bool CReplacementLock::AwaitWriters(const std::string &path, int waitMs, const std::string &line,
+                                    const std::function<bool()> &writing) {
+    if (t_scopes > 0 && t_waitedInVain.count(path) > 0)
+        waitMs = 0;
+    const auto deadline =
+        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    if (PollUntil([&] { return writing() ? int(EWOULDBLOCK) : 0; }, deadline, line))
+        return true;
+    if (waitMs > 0 && t_scopes > 0)
+        t_waitedInVain.insert(path);
+    errno = EWOULDBLOCK;
+    return false;
+}
+
 void CReplacementLock::SetWaitHook(WaitHook hook) {
     g_waitHook = hook;
 }

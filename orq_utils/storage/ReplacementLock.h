@@ -69,6 +69,12 @@ public:
     // program's writer of it waiting for as long as the person reads. Runs action at once when
     // the thread holds no line's lock and runs no command.
     static void AfterRelease(std::function<void()> action);
+    // For a reader, which takes no lock: waits up to waitMs while writing() says that a writer of
+    // the line of the lock file path is at work, telling the wait hook as a wait for the lock
+    // does. true once writing() says not; false with EWOULDBLOCK when it said so all that time.
+    // A line that kept the thread's command waiting once is only asked again, as Take does.
+    static bool AwaitWriters(const std::string &path, int waitMs, const std::string &line,
+                             const std::function<bool()> &writing);
 
     // Called on the waiting thread about every tenth of a second while a wait for a line lasts,
     // with the line's name and the longest the wait may still last (ms), and once with -1 when

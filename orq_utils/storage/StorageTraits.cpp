@@ -14,6 +14,7 @@
 #include <mutex>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <sys/vfs.h>
 #include <unistd.h>
@@ -237,6 +238,19 @@ bool LocksReachOtherComputers(const std::string &folder) {
     struct stat st {};
     return static_cast<unsigned long>(fs.f_type) == kFuseMagic && ::stat(where, &st) == 0 &&
            major(st.st_dev) != 0;
+}
+
+bool FolderMayBeWritten(const std::string &folder, std::string *why) {
+    const char *where = folder.empty() ? "." : folder.c_str();
+    struct statvfs fs {};
+    int err = 0;
+    if (::statvfs(where, &fs) == 0 && (fs.f_flag & ST_RDONLY))
+        err = EROFS;
+    else if (::access(where, W_OK) != 0)
+        err = errno;
+    if (err && why)
+        *why = std::strerror(err);
+    return err == 0;
 }
 
 SStorageTraits ProbeStorage(const std::string &folder) {

@@ -66,6 +66,12 @@ ORQ_UTILS_API SStorageTraits StorageTraitsOf(const std::string &folder);
 // not change a folder.
 ORQ_UTILS_API bool LocksReachOtherComputers(const std::string &folder);
 
+// Whether files may be written in folder, asked without writing there (a reader's question): a
+// file system mounted read-only (a stick or an archive share mounted so) or a folder this user
+// may not write says no, and why receives the system's reason. A share that refuses writes only
+// when they come may still say yes: its writes then say why.
+ORQ_UTILS_API bool FolderMayBeWritten(const std::string &folder, std::string *why = nullptr);
+
 // Asks the file system of folder now, without keeping the answer (tests, and StorageTraitsOf).
 ORQ_UTILS_API SStorageTraits ProbeStorage(const std::string &folder);
 

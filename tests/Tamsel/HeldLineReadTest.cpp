@@ -1,6 +1,6 @@
 // A thread that holds a line for its read-change-write reads the line's pair at once: no wait
 // on its own hold, even when a program that does not hold lines renames a new trace file in
-// during the read, which is then read again.
+// during its first read, which is then read again.
 #include "Tamsel/LinePair.h"
 
 #include "Tamsel/Tamsel.h"
@@ -27,8 +27,10 @@ TEST(HeldLineRead, AThreadHoldingALineReadsItAtOnce) {
     ASSERT_TRUE(group.Hold(base + ".hd")) << group.Why();
     const auto start = std::chrono::steady_clock::now();
     const ORQ::ELinePairRead result = ORQ::ReadLinePair(
-        base + ".hd", base + ".dt1", nullptr, [&](const ORQ::CLinePairCheck &, int) {
+        base + ".hd", base + ".dt1", nullptr, [&](const ORQ::CLinePairCheck &, int read) {
             // A writer that does not hold lines gives the trace file a new file during the read.
+            if (read > 0)
+                return true;
             kvdtest::WriteFile(base + ".new", kvdtest::ReadFile(base + ".dt1"));
             return std::rename((base + ".new").c_str(), (base + ".dt1").c_str()) == 0;
         });

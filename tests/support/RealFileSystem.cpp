@@ -215,6 +215,35 @@ bool RealFileSystem::MountFat32() {
     return MountDriver(0, {"fusefat", "-f", "-s", "-o", "rw+", image, NewMountPoint(0)}, {});
 }
 
+bool RealFileSystem::RemountReadOnly() {
+    SMount &mount = m_mounts[0];
+    if (!IsMounted() || !m_mounts[1].path.empty()) {
+        m_reason = "only a file system of one client is mounted again read-only";
+        return false;
+    }
+    m_reason = Unmount(mount.point, kUnmountSeconds);
+    if (!m_reason.empty())
+        return false;
+    if (!mount.driver.Wait(kUnmountSeconds))
+        mount.driver.Stop();
+    mount.path.clear();
+    switch (m_kind) {
+    case Kind::Fat32:
+        return MountDriver(0, {"fusefat", "-f", "-s", "-o", "ro", m_image, mount.point}, {});
+    case Kind::ExFat:
+        return MountDriver(0, {"mount.exfat-fuse", "-d", "-o", "ro", m_loop.Device(), mount.point},
+                           {});
+    case Kind::Ntfs:
+        return MountDriver(0, {"ntfs-3g", "-o", "no_detach,ro", m_image, mount.point}, {});
+    case Kind::Sshfs:
+        return MountSshClient(0, m_served, m_dir.File("client_key"), false, true);
+    case Kind::Smb:
+        break;
+    }
+    m_reason = std::string(NameOf(m_kind)) + " is not mounted read-only by these tests";
+    return false;
+}
+
 std::string RealFileSystem::DirectoryDamage() {
     if (m_kind != Kind::Fat32 || m_image.empty())
         return std::string();
@@ -290,6 +319,7 @@ bool RealFileSystem::MountNtfs() {
     const std::string image = MakeImage("ntfs.img");
     if (image.empty() || !Tool({"mkntfs", "-F", "-Q", "-q", "-L", "SURVEY", image}))
         return false;
+    m_image = image;
     return MountDriver(0, {"ntfs-3g", "-o", "no_detach", image, NewMountPoint(0)}, {});
 }
 
@@ -388,7 +418,7 @@ bool RealFileSystem::ServeSsh(int clients) {
 }
 
 bool RealFileSystem::MountSshClient(int client, const std::string &served, const std::string &key,
-                                    bool shared) {
+                                    bool shared, bool readOnly) {
     ChildProcess::SSetup setup;
     setup.network = m_network;
     // Not the user's ssh settings, nor their known hosts: the server's key is new each time.
@@ -397,7 +427,8 @@ bool RealFileSystem::MountSshClient(int client, const std::string &served, const
     const std::string options = "IdentityFile=" + key +
                                 ",StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,"
                                 "LogLevel=ERROR,BatchMode=yes,ConnectTimeout=5,port=" +
-                                std::to_string(kSshPort) + (shared ? ",dir_cache=no" : "");
+                                std::to_string(kSshPort) + (shared ? ",dir_cache=no" : "") +
+                                (readOnly ? ",ro" : "");
     const std::string &point = NewMountPoint(client);
     return MountDriver(client,
                        {"sshfs", "-f", "-F", "/dev/null", "-o", options,

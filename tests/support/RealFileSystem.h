@@ -63,6 +63,11 @@ public:
     // The same folder through the second client (Clients::Two), else empty.
     const std::string &SecondPath() const { return m_mounts[1].path; }
 
+    // Mounts the first client again read-only, as a stick or an archive share that may only be
+    // read: what was written through it stays (FAT32, exFAT, NTFS, sshfs). false, with Reason(),
+    // when it did not mount so.
+    bool RemountReadOnly();
+
     // What the file system's own checker (fsck.fat, read-only) finds wrong with its folders'
     // entries, each finding on a line; empty when it finds nothing, or for a kind it does not
     // check (FAT32 alone: fusefat has been seen to give two names one short entry, which
@@ -95,13 +100,14 @@ private:
     bool ServeSmb(int clients);
     bool MountSmbClient(int client, const std::string &home);
     bool ServeSsh(int clients);
-    bool MountSshClient(int client, const std::string &served, const std::string &key, bool shared);
+    bool MountSshClient(int client, const std::string &served, const std::string &key, bool shared,
+                        bool readOnly = false);
     bool UsableWithin(const std::string &path, double seconds);
     void Release();
 
     Kind m_kind;
     TempDir m_dir;
-    std::string m_image;  // the disk image of a FAT32 mount
+    std::string m_image;  // the disk image of a FAT32 or NTFS mount
     std::string m_served; // the folder a share's server serves
     LoopDevice m_loop;
     ChildProcess m_server;

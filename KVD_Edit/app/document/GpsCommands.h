@@ -104,6 +104,10 @@ private:
 class CGpsCommands {
 public:
     static constexpr const char *kIncludeAllLines = "Do you wish to include all lines?";
+    // Follows the lines' folder when a command that writes their files finds that the storage
+    // cannot be written (the system's reason on a line below).
+    static constexpr const char *kLinesNotWritable =
+        " cannot be written: the lines' files there were left as they are.";
 
     explicit CGpsCommands(IGpsCommandHost &host) : m_host(host) {}
 

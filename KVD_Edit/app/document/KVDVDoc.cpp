@@ -20,6 +20,8 @@
 #include "KVD_Edit/platform/WindowSystem.h"
 #include "KVD_Edit/platform/WxText.h"
 #include "orq_utils/MessageSink.h"
+#include "orq_utils/PathName.h"
+#include "orq_utils/storage/StorageTraits.h"
 
 #include <wx/filedlg.h>
 #include <wx/filename.h>
@@ -510,10 +512,19 @@ IGpsCommandHost &CKVDVDoc::GpsHost() {
     return *m_gpsHost;
 }
 
-void CKVDVDoc::RunGpsCommand(const std::function<void(CGpsCommands &)> &command) {
+void CKVDVDoc::RunGpsCommand(const std::function<void(CGpsCommands &)> &command, bool writesLines) {
     // The grid's status cells reach the commands without their menu rules.
     if (IsSelectingInView())
         return;
+    // A project on a stick or share mounted read-only: one message for the command rather than
+    // one failed write of every line.
+    std::string why;
+    const std::string folder = ORQ::FolderOf(m_dataFiles.GetFilePathName());
+    if (writesLines && !folder.empty() && !ORQ::FolderMayBeWritten(folder, &why)) {
+        ORQ::ShowMessage(folder + CGpsCommands::kLinesNotWritable + "\n" + why,
+                         ORQ::MB_OK | ORQ::MB_ICONWARNING);
+        return;
+    }
     CGpsCommands commands(GpsHost());
     command(commands);
 }
@@ -530,7 +541,7 @@ void CKVDVDoc::OnEditGpsAttach() {
 }
 
 void CKVDVDoc::OnEditGpsDetach() {
-    RunGpsCommand([](CGpsCommands &c) { c.DetachDataFile(DFK_GPS); });
+    RunGpsCommand([](CGpsCommands &c) { c.DetachDataFile(DFK_GPS); }, false);
 }
 
 void CKVDVDoc::OnEditGpsMerge() {
@@ -550,7 +561,7 @@ void CKVDVDoc::OnEditTopoAttach() {
 }
 
 void CKVDVDoc::OnEditTopoDetach() {
-    RunGpsCommand([](CGpsCommands &c) { c.DetachDataFile(DFK_TOPO); });
+    RunGpsCommand([](CGpsCommands &c) { c.DetachDataFile(DFK_TOPO); }, false);
 }
 
 void CKVDVDoc::OnEditTopoMerge() {

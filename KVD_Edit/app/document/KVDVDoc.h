@@ -165,8 +165,9 @@ private:
     class CGpsHost;
 
     // Runs a GPS or topography command on the frame's rows (nothing while the local-to-world
-    // dialog waits for a point).
-    void RunGpsCommand(const std::function<void(CGpsCommands &)> &command);
+    // dialog waits for a point); one that writes the lines' files (writesLines) does nothing
+    // but say why where the project's folder cannot be written.
+    void RunGpsCommand(const std::function<void(CGpsCommands &)> &command, bool writesLines = true);
     // What the GPS commands need of the document and its frame, kept as long as the document.
     IGpsCommandHost &GpsHost();
     // The index of the project's lines for the GPS commands, built again once the project was

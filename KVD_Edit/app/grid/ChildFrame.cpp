@@ -22,6 +22,7 @@
 
 #include "KVD3/KVDXmlFile.h"
 #include "orq_utils/MessageSink.h"
+#include "orq_utils/storage/StorageTraits.h"
 
 #include <wx/docview.h>
 #include <wx/filedlg.h>
@@ -600,6 +601,10 @@ int CChildFrame::AskImportGps() {
     IGridDocument *doc = GetGridDocument();
     CMapperSettings *settings = doc ? doc->GetMapperSettings() : nullptr;
     if (!settings || !settings->AutoImport)
+        return m_gpsImportAnswer;
+    // A project on storage that cannot be written (a stick or share mounted read-only) takes no
+    // GPS: the question would only lead to a failed write of every line.
+    if (!ORQ::FolderMayBeWritten(GetProjectFolder()))
         return m_gpsImportAnswer;
     if (settings->LocalWorld.EnableGPS == 3) {
         settings->LocalWorld.EnableGPS = 2;

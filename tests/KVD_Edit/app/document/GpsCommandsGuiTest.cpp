@@ -575,3 +575,59 @@ INSTANTIATE_TEST_SUITE_P(EveryFileSystem, GpsCommandsOnFileSystem,
                          [](const ::testing::TestParamInfo<RealFileSystem::Kind> &info) {
                              return std::string(RealFileSystem::NameOf(info.param));
                          });
+
+// A stick or an archive share mounted read-only: the project opens with every line read, with no
+// message and no GPS question (nothing could take the GPS), and a save says once that the
+// storage cannot be written, with the system's reason, leaving every file as it was.
+class ReadOnlyStorage : public ::testing::TestWithParam<RealFileSystem::Kind> {};
+
+TEST_P(ReadOnlyStorage, OpensEveryLineSilentlyAndASaveSaysOnceWhyNothingWasWritten) {
+    RealFileSystem fs(GetParam());
+    if (!fs.IsMounted())
+        GTEST_SKIP() << RealFileSystem::NameOf(GetParam()) << " not mounted: " << fs.Reason();
+    const std::string folder = fs.Path() + "/grid";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
+    GridProjectLayout layout;
+    for (int i = 0; i < 20; ++i)
+        layout.lines.push_back(Line("LX" + std::to_string(10000 + i), i, true));
+    const std::string path = WriteGridProject(folder, layout);
+    AddCreatedByRecord(path);
+    ASSERT_TRUE(fs.RemountReadOnly()) << fs.Reason();
+    const std::vector<std::string> files = fs.FilesIn(folder);
+    const std::string project = ReadFile(path);
+
+    OpenedProject p(path, 20);
+    ASSERT_NE(p.grid, nullptr);
+    EXPECT_TRUE(Sink().Messages().empty()) << Sink().AllTexts();
+    for (int i = 0; i < p.grid->GetNumRows(); ++i)
+        EXPECT_GT(p.grid->GetRowInfo(i)->numTraces, 0) << p.grid->GetRowInfo(i)->lineName;
+
+    // The commands that must write: each says so once, with the system's reason.
+    auto saysOnceWhy = [&](const char *command, const std::function<void()> &run) {
+        SCOPED_TRACE(command);
+        Sink().Clear();
+        run();
+        ASSERT_EQ(1u, Sink().Messages().size()) << Sink().AllTexts();
+        EXPECT_NE(Sink().AllTexts().find(std::strerror(EROFS)), std::string::npos)
+            << Sink().AllTexts();
+    };
+    saysOnceWhy("GPS attach", [&] {
+        for (int i = 0; i < p.grid->GetNumRows(); ++i)
+            p.grid->SelectRow(i, true);
+        p.Command(KVDCmd::ID_EDIT_GPS_ATTACH);
+    });
+    saysOnceWhy("save", [&] {
+        p.doc->Modify(true);
+        p.Command(KVDCmd::ID_FILE_SAVE);
+    });
+    EXPECT_TRUE(p.doc->IsModified());
+    EXPECT_EQ(fs.FilesIn(folder), files);
+    EXPECT_EQ(ReadFile(path), project);
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryKindMountedReadOnly, ReadOnlyStorage,
+                         ::testing::Values(RealFileSystem::Kind::Fat32, RealFileSystem::Kind::ExFat,
+                                           RealFileSystem::Kind::Ntfs, RealFileSystem::Kind::Sshfs),
+                         [](const ::testing::TestParamInfo<RealFileSystem::Kind> &info) {
+                             return std::string(RealFileSystem::NameOf(info.param));
+                         });
