@@ -359,9 +359,9 @@ private:
 
 kvdtest::CHeldWriter *g_waitedFor = nullptr;
 int g_waitTicks = 0;
-// The hook of a wait: lets the writer waited for go on at its third call.
-void CountWaitTick() {
-    if (++g_waitTicks == 3 && g_waitedFor)
+// The hook of a wait: lets the writer waited for go on at its third call while the wait lasts.
+void CountWaitTick(const std::string &, int leftMs) {
+    if (leftMs >= 0 && ++g_waitTicks == 3 && g_waitedFor)
         g_waitedFor->Go();
 }
 
@@ -401,11 +401,11 @@ TEST(ReplacementLock, AWaitForABusyLineCallsTheHookAndEndsWhenTheLineIsFree) {
         ASSERT_EQ(other.WaitHeld(10000), Group::STEP_TEMPORARIES);
         g_waitedFor = row.letGo ? &other : nullptr;
         g_waitTicks = 0;
-        Group::SetWaitHook(&CountWaitTick);
+        ORQ::CReplacementLock::SetWaitHook(&CountWaitTick);
         Group::SetLockWait(row.letGo ? 30000 : 1000);
         const bool committed = WriteTagged(folder, "mine");
         Group::SetLockWait(-1);
-        Group::SetWaitHook(nullptr);
+        ORQ::CReplacementLock::SetWaitHook(nullptr);
         g_waitedFor = nullptr;
         EXPECT_EQ(committed, row.committed);
         EXPECT_GE(g_waitTicks, 3);
