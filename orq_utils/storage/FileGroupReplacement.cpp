@@ -22,12 +22,6 @@ namespace {
 std::atomic<int> g_stopAfter{CFileGroupReplacement::STEP_NONE};
 std::atomic<CFileGroupReplacement::StepHook> g_stepHook{nullptr};
 std::atomic<int> g_lockWaitMs{kLineLockWaitMs};
-std::atomic<void (*)()> g_waitHook{nullptr};
-
-void CallWaitHook(const std::string &, int leftMs) {
-    if (void (*hook)() = g_waitHook; hook && leftMs >= 0)
-        hook();
-}
 
 } // namespace
 
@@ -45,11 +39,6 @@ void CFileGroupReplacement::SetLockWait(int milliseconds) {
 
 int CFileGroupReplacement::LockWait() {
     return g_lockWaitMs;
-}
-
-void CFileGroupReplacement::SetWaitHook(void (*hook)()) {
-    g_waitHook = hook;
-    CReplacementLock::SetWaitHook(hook ? &CallWaitHook : nullptr);
 }
 
 std::string CFileGroupReplacement::WaitText(const std::string &line, int leftMs) {

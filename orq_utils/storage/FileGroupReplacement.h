@@ -111,9 +111,6 @@ public:
     // Why a writer (or a reader waiting for the writers) of the line of lineFile was kept from it
     // for the whole wait, in words for a message; nothing was changed.
     static std::string BusyText(const std::string &lineFile);
-    // Called about every tenth of a second while a writer or reader waits for a busy line (on
-    // its thread): the program keeps its busy display alive with it. Null calls nothing.
-    static void SetWaitHook(void (*hook)());
     // What a wait for the line (its name) says while it lasts, leftMs at most.
     static std::string WaitText(const std::string &line, int leftMs);
 

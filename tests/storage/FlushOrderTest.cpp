@@ -176,16 +176,18 @@ TEST_F(FlushOrder, AFlushThatFailsLeavesTheLinesItWasForOldAndNothingBeside) {
     }
 }
 
-// A rename refused after it took the target (a Windows share's client): the new file is put in
-// the target's place by a second rename; when that is refused too, the temporary stays as the
-// only whole copy and the replacement names it, never removing it.
+// A rename refused after it took the target (a Windows share's client, while the temporary is
+// held open): the new file is put in the target's place by a second rename once the temporary is
+// closed; when that is refused too, the temporary stays as the only whole copy and the
+// replacement names it, never removing it.
 TEST_F(FlushOrder, ARefusedRenameThatTookTheTargetLeavesAWholeCopy) {
     const std::string project = dir.File("site.kvd");
     kvdtest::WriteFile(project, "old");
     {
         kvdtest::ScopedEnv takes("KVD_RENAME_TAKES_TARGET", "site.kvd");
         EXPECT_TRUE(ORQ::ReplaceFileContent(project, "new")) << std::strerror(errno);
-        EXPECT_EQ(kvdtest::ReadFile(project), "new");
+        EXPECT_EQ(kvdtest::ReadFile(project), "new") << "the closed temporary was not put in place";
+        EXPECT_EQ(kvdtest::DescribeLeftovers(dir.Path()), "");
     }
     kvdtest::ScopedEnv always("KVD_RENAME_TAKES_TARGET", "site.kvd*");
     CFileReplacement file(project);

@@ -411,47 +411,56 @@ void CChildFrame::LoadKVD(const std::string &path, bool alreadyOpen, bool report
     doc->SetFiducialsPresent(result.fiducialsPresent);
     doc->UpdateAllViewsWithHint(nullptr, result.fiducialsPresent ? 1 : 0);
 
-    // The reload a load posts after attaching GPS files reports only what is new: the errors
-    // the load before it reported are not shown a second time.
-    if (!result.errors.empty() && reportErrors && result.errors != m_reportedErrors)
-        ORQ::ShowMessage(CGridRowBuilder::kErrorIntro + CGridRowBuilder::CutErrors(result.errors),
-                         ORQ::MB_OK | ORQ::MB_ICONWARNING);
-    m_reportedErrors = reportErrors ? result.errors : std::string();
-    // The lines whose GPS files could not be attached (read, or written into the lines), in
-    // one message.
-    if (!lineWrites.Failures().empty())
-        ORQ::ShowMessage(ORQ::ListInMessage(lineWrites.Failures()), ORQ::MB_OK);
+    ReportLoadProblems(result.errors, reportErrors, lineWrites.Failures());
     m_gpsImportAnswer = 0;
-
-    CMapperSettings *settings = doc->GetMapperSettings();
-    CGPSInfo *gps = doc->GetGPSInfo();
-    if (result.gpsAttached) {
-        if (gpsEntered && gps && settings && gps->HasGPSData() &&
-            settings->LocalWorld.EnableGPS == 0)
-            gps->ResetLWCDefinition(2);
-        files->UpdateKvdDataBlockPtr();
-        auto *event = new wxCommandEvent(wxEVT_MENU, ToWxId(ID_RELOAD_REPORT_ERRORS));
-        wxQueueEvent(this, event);
-    } else {
-        if (settings) {
-            if (settings->LocalWorld.EnableGPS == 3) {
-                settings->LocalWorld.EnableGPS = 2;
-                doc->SetModifiedFlag();
-            }
-            // The plan view fits the grid to the GPS fixes, which changes the definition; without
-            // GPS data nothing is fitted and the project stays as it was.
-            if (settings->LocalWorld.FitGrid && settings->LocalWorld.EnableGPS != 0 && gps &&
-                gps->HasGPSData())
-                doc->SetModifiedFlag();
-        }
-        Refresh();
-    }
+    FollowGpsAttach(*doc, *files, result.gpsAttached, gpsEntered);
 
     // The fiducials of a project that asks for them are imported once; the request stays until
     // an import has run.
+    CMapperSettings *settings = doc->GetMapperSettings();
     if (settings && settings->FiducialsNotImported &&
         UpdateFidDetails(&m_earlierHeaders, result.filesWrittenAtRead))
         settings->FiducialsNotImported = false;
+}
+
+void CChildFrame::ReportLoadProblems(const std::string &errors, bool reportErrors,
+                                     const std::vector<std::string> &gpsFailures) {
+    // The reload a load posts after attaching GPS files reports only what is new: the errors
+    // the load before it reported are not shown a second time.
+    if (!errors.empty() && reportErrors && errors != m_reportedErrors)
+        ORQ::ShowMessage(CGridRowBuilder::kErrorIntro + CGridRowBuilder::CutErrors(errors),
+                         ORQ::MB_OK | ORQ::MB_ICONWARNING);
+    m_reportedErrors = reportErrors ? errors : std::string();
+    // The lines whose GPS files could not be attached (read, or written into the lines), in
+    // one message.
+    if (!gpsFailures.empty())
+        ORQ::ShowMessage(ORQ::ListInMessage(gpsFailures), ORQ::MB_OK);
+}
+
+void CChildFrame::FollowGpsAttach(IGridDocument &doc, CKvdGprDataFiles &files, bool attached,
+                                  bool entered) {
+    CMapperSettings *settings = doc.GetMapperSettings();
+    CGPSInfo *gps = doc.GetGPSInfo();
+    if (attached) {
+        if (entered && gps && settings && gps->HasGPSData() && settings->LocalWorld.EnableGPS == 0)
+            gps->ResetLWCDefinition(2);
+        files.UpdateKvdDataBlockPtr();
+        auto *event = new wxCommandEvent(wxEVT_MENU, ToWxId(ID_RELOAD_REPORT_ERRORS));
+        wxQueueEvent(this, event);
+        return;
+    }
+    if (settings) {
+        if (settings->LocalWorld.EnableGPS == 3) {
+            settings->LocalWorld.EnableGPS = 2;
+            doc.SetModifiedFlag();
+        }
+        // The plan view fits the grid to the GPS fixes, which changes the definition; without
+        // GPS data nothing is fitted and the project stays as it was.
+        if (settings->LocalWorld.FitGrid && settings->LocalWorld.EnableGPS != 0 && gps &&
+            gps->HasGPSData())
+            doc.SetModifiedFlag();
+    }
+    Refresh();
 }
 
 std::vector<std::string> CChildFrame::RowSelectionKeys() const {

@@ -20,6 +20,7 @@
 #include <vector>
 
 class CEditSetup;
+class CKvdGprDataFiles;
 class CKVDVDoc;
 class IGridDocument;
 class KVDGridView;
@@ -138,6 +139,14 @@ private:
     class CPlanCommands;
 
     void CreateClient();
+    // The parts of LoadKVD after the rows are shown: the rows' errors (those the load before
+    // did not report already, when errors are reported) and the lines whose GPS files could not
+    // be attached, each in one message; then what the GPS files attached during the load
+    // (attached; entered: into the GPS data) ask: a reload that shows them, else the GPS
+    // settings settled and the frame repainted.
+    void ReportLoadProblems(const std::string &errors, bool reportErrors,
+                            const std::vector<std::string> &gpsFailures);
+    void FollowGpsAttach(IGridDocument &doc, CKvdGprDataFiles &files, bool attached, bool entered);
     // Fits the stored layout to the splitter's new width, until the person moves the sash.
     void OnSplitterSize(wxSizeEvent &event);
     void StoreLayout();

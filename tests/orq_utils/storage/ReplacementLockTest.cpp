@@ -28,14 +28,14 @@
 #include <unistd.h>
 
 using kvdtest::CHeldWriter;
+using kvdtest::FileExists;
 using kvdtest::Leftovers;
 using kvdtest::PairOnDisk;
+using kvdtest::ReadFile;
 using kvdtest::ReadLine;
 using kvdtest::TagOf;
-using kvdtest::WriteTagged;
-using kvdtest::FileExists;
-using kvdtest::ReadFile;
 using kvdtest::TempDir;
+using kvdtest::WriteTagged;
 using ORQ::CFileGroupReplacement;
 using ORQ::CFileReplacement;
 using Clock = std::chrono::steady_clock;
@@ -359,9 +359,9 @@ private:
 
 kvdtest::CHeldWriter *g_waitedFor = nullptr;
 int g_waitTicks = 0;
-// The hook of a wait: lets the writer waited for go on at its third call.
-void CountWaitTick() {
-    if (++g_waitTicks == 3 && g_waitedFor)
+// The hook of a wait: lets the writer waited for go on at its third call while the wait lasts.
+void CountWaitTick(const std::string &, int leftMs) {
+    if (leftMs >= 0 && ++g_waitTicks == 3 && g_waitedFor)
         g_waitedFor->Go();
 }
 
@@ -401,11 +401,11 @@ TEST(ReplacementLock, AWaitForABusyLineCallsTheHookAndEndsWhenTheLineIsFree) {
         ASSERT_EQ(other.WaitHeld(10000), Group::STEP_TEMPORARIES);
         g_waitedFor = row.letGo ? &other : nullptr;
         g_waitTicks = 0;
-        Group::SetWaitHook(&CountWaitTick);
+        ORQ::CReplacementLock::SetWaitHook(&CountWaitTick);
         Group::SetLockWait(row.letGo ? 30000 : 1000);
         const bool committed = WriteTagged(folder, "mine");
         Group::SetLockWait(-1);
-        Group::SetWaitHook(nullptr);
+        ORQ::CReplacementLock::SetWaitHook(nullptr);
         g_waitedFor = nullptr;
         EXPECT_EQ(committed, row.committed);
         EXPECT_GE(g_waitTicks, 3);
@@ -414,4 +414,27 @@ TEST(ReplacementLock, AWaitForABusyLineCallsTheHookAndEndsWhenTheLineIsFree) {
         EXPECT_EQ(other.Wait(10000), 0);
         EXPECT_EQ(PairOnDisk(folder), row.committed ? "mine" : "other");
     }
+}
+
+// A thread that takes a line it holds holds it once more, at once; the line, and its lock file,
+// go with the last of its holdings: until then no other thread has it.
+TEST(ReplacementLock, ALineTakenAgainByItsThreadGoesWithItsLastHolding) {
+    TempDir dir;
+    const std::string lock = ORQ::ReplacementLockPath(dir.File("GPS01.hd"));
+    const auto takenElsewhere = [&lock] {
+        bool taken = false;
+        std::thread([&] { taken = ORQ::CReplacementLock().Take(lock, 0); }).join();
+        return taken;
+    };
+    ORQ::CReplacementLock first, again;
+    ASSERT_TRUE(first.Take(lock, 0));
+    const auto start = Clock::now();
+    EXPECT_TRUE(again.Take(lock, 1000)) << "the thread was kept from the line it holds";
+    EXPECT_LT(Clock::now() - start, std::chrono::milliseconds(500));
+    first.Release();
+    EXPECT_TRUE(FileExists(lock)) << "the lock file went with the first holding";
+    EXPECT_FALSE(takenElsewhere()) << "the line went with the first holding";
+    again.Release();
+    EXPECT_FALSE(FileExists(lock));
+    EXPECT_TRUE(takenElsewhere());
 }

@@ -104,7 +104,8 @@ TEST(EditSetupLogic, InvalidEntriesAreRefusedAndReset) {
 // A step, length or spacing the project file's three decimals would store as 0, or that would
 // leave a line shorter than the tolerance its direction is read with, is refused with one
 // message naming the smallest value the selected lines can take; the lines keep their values.
-// That value itself is taken, and the line keeps its orientation.
+// That value itself is taken, and the line keeps its orientation. A spacing the other way is
+// judged by its size.
 TEST(EditSetupLogic, ValuesTheProjectFileCannotHoldAreRefusedNamingTheSmallest) {
     GridProjectLayout layout;
     kvdtest::GridLineLayout feet = XLine("F", 9, 0, 8, 0.1); // 81 traces
@@ -128,6 +129,11 @@ TEST(EditSetupLogic, ValuesTheProjectFileCannotHoldAreRefusedNamingTheSmallest) 
          TAB_SPACING,
          "0.0004",
          FormatC(EditText::kSpacingTooSmallFormat, "0.001", "m")},
+        {{"A", "A2"},
+         TAB_SPACING,
+         "-0.0004",
+         FormatC(EditText::kSpacingTooSmallFormat, "0.001", "m")},
+        {{"A", "A2"}, TAB_SPACING, "-0.001", ""},
         {{"A"}, TAB_STEP, "0", EditText::kStepZero},
     };
     for (const auto &row : rows) {

@@ -697,11 +697,12 @@ TEST(RowWriteBack, APassOverEveryRowWritesWhatARowByRowWalkWrites) {
 namespace {
 
 // Lines X01 and x01 of set G (names that differ in letter case alone, as a project made on
-// Linux may hold them), X02, and two lines named D; each at its own Y, 0 to 5 m along X.
+// Linux may hold them), X02, two lines named D, and Ab and aB; each at its own Y, 0 to 5 m along
+// X.
 std::string CaseProject() {
     std::string lines;
     int y = 0;
-    for (const char *name : {"X01", "x01", "X02", "D", "D"}) {
+    for (const char *name : {"X01", "x01", "X02", "D", "D", "Ab", "aB"}) {
         const std::string at =
             "\" Y=\"" + std::to_string(++y) + "\" units=\"m\" normalized_file_pos=";
         lines +=
@@ -728,12 +729,14 @@ TEST(RowWriteBack, AWriteLandsOnTheLineItsRowStandsFor) {
         {"a name in another case finds the only line", "x02", "x02", false, 2, ""},
         {"one of two lines of one name", "D", "D", false, -1,
          "Invalid Line Name D.  Aborting update."},
+        {"a name two lines carry in other cases, neither exactly", "AB", "AB", false, -1,
+         "Invalid Line Name AB.  Aborting update."},
         {"x01 renamed X01", "x01", "X01", false, -1, "Line X01 already used.  Aborting update."},
     };
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         importtest::Project p(CaseProject());
-        for (const char *name : {"X01", "x01", "X02", "D"})
+        for (const char *name : {"X01", "x01", "X02", "D", "Ab", "aB"})
             p.AddLine(name);
         const std::string before = p.Text();
         SRowValues values = L1Row(1, 6, 0, 0);
@@ -751,7 +754,7 @@ TEST(RowWriteBack, AWriteLandsOnTheLineItsRowStandsFor) {
                 ? CGpsCommands::EditLineDataFileEntry(p.File(), grid, "", 0, false)
                 : CRowWriteBack(p.File(), p.Path(), &index).ModifyRow(values, "G", row.line, 1));
         EXPECT_EQ(row.message, sink.AllTexts());
-        for (int i = 0; i < 5; ++i) {
+        for (int i = 0; i < 7; ++i) {
             const auto element = [i](const std::string &xml) {
                 size_t at = 0;
                 for (int k = 0; k <= i; ++k)
