@@ -13,10 +13,12 @@
 #include "orq_utils/CLocale.h"
 #include "orq_utils/Measure.h"
 #include "orq_utils/MessageSink.h"
+#include "orq_utils/PathName.h"
 #include "orq_utils/Pieces.h"
 #include "orq_utils/SmallFile.h"
 #include "orq_utils/storage/FileGroupReplacement.h"
 #include "orq_utils/storage/FileStamp.h"
+#include "orq_utils/storage/FolderListing.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -522,28 +524,33 @@ std::string TraceReadReason(int result) {
 // even after a kill or a power loss between the two renames. The trace file goes out a block
 // at a time, progress called after each.
 // commit false: the group is left to its caller's commit.
-ORQ::CStr ReplaceLineFiles(ORQ::CFileGroupReplacement &group, ORQ::Tamsel &header,
-                           const std::string &hdPath, const std::string &dt1Path,
-                           const CArray3D &block, const std::function<void()> &progress,
-                           bool commit) {
-    ORQ::CStr error;
+// err receives the errno of a failure.
+ORQ::CStr ReplaceLineFiles(ORQ::CFileGroupReplacement &group, const std::string &hdText,
+                           const std::string &hdTarget, const std::string &hdPath,
+                           const std::string &dt1Path, const CArray3D &block,
+                           const std::function<void()> &progress, bool commit, int &err) {
     ORQ::CFileReplacement &dt1 = group.Add(dt1Path);
-    ORQ::CFileReplacement &hd = group.Add(header.FilePathName());
+    ORQ::CFileReplacement &hd = group.Add(hdTarget);
     auto writePiece = [&](int64_t at, int64_t length) {
         return dt1.Write(block.Data() + at, size_t(length)) ? length : int64_t(-1);
     };
     const bool written = dt1.Open() && ORQ::InPieces(block.SizeBytes(), CArray3D::kProgressBytes,
                                                      writePiece, progress) >= 0;
-    if (!written || !dt1.Finish())
-        return SavingFailed(dt1Path, ORQ::SystemReason(dt1.Error()));
+    if (!written || !dt1.Finish()) {
+        err = dt1.Error();
+        return SavingFailed(dt1Path, ORQ::SystemReason(err));
+    }
     if (progress)
         progress();
-    const std::string hdText = header.GetText();
-    if (!hd.Open() || !hd.Write(hdText.data(), hdText.size()) || !hd.Finish())
-        return SavingFailed(hdPath, ORQ::SystemReason(hd.Error()));
-    if (commit && !group.Commit())
-        error = SavingFailed(hdPath, group.Why());
-    return error;
+    if (!hd.Open() || !hd.Write(hdText.data(), hdText.size()) || !hd.Finish()) {
+        err = hd.Error();
+        return SavingFailed(hdPath, ORQ::SystemReason(err));
+    }
+    if (commit && !group.Commit()) {
+        err = group.Error();
+        return SavingFailed(hdPath, group.Why());
+    }
+    return ORQ::CStr();
 }
 
 } // namespace
@@ -710,32 +717,46 @@ private:
 
 } // namespace
 
+bool CGPSDataSample::IsFullDiskError(int err) {
+    return err == ENOSPC || err == EDQUOT || err == EFBIG;
+}
+
 ORQ::CStr CGPSDataSample::WriteToLineFiles(CGPSInfo *gps, const char *hdPath, const char *dt1Path,
                                            bool gpsMode, int set, int line, bool clear,
                                            bool gpsElevation, const std::function<void()> &progress,
                                            const LineWriteDone &done) {
     m_lineBusy = false;
+    m_lackedRoom = false;
     if (CLineWritesTogether *together = CLineWritesTogether::Current()) {
-        auto group = std::make_unique<ORQ::CFileGroupReplacement>(ORQ::kLineFileExtensions);
+        ORQ::CStr error;
         bool wrote = false;
-        const ORQ::CStr error = WriteLineOnce(*group, gps, hdPath, dt1Path, gpsMode, set, line,
-                                              clear, gpsElevation, progress, false, &wrote);
-        if (error.empty() && wrote) {
-            const std::string hd = hdPath ? hdPath : "", dt1 = dt1Path ? dt1Path : "";
-            together->Add(
-                std::move(group), hd,
-                [=](bool &busy) {
-                    CGPSDataSample sample;
-                    const ORQ::CStr again =
-                        sample.WriteToLineFiles(gps, hd.c_str(), dt1.c_str(), gpsMode, set, line,
-                                                clear, gpsElevation, progress);
-                    busy = sample.LineWasBusy();
-                    return again;
-                },
-                done);
-            return error;
+        for (;;) {
+            auto group = std::make_unique<ORQ::CFileGroupReplacement>(ORQ::kLineFileExtensions);
+            error = WriteLineOnce(*group, gps, hdPath, dt1Path, gpsMode, set, line, clear,
+                                  gpsElevation, progress, false, &wrote);
+            if (error.empty() && wrote) {
+                const std::string hd = hdPath ? hdPath : "", dt1 = dt1Path ? dt1Path : "";
+                together->Add(
+                    std::move(group), hd,
+                    [=](CGPSDataSample &sample) {
+                        return sample.WriteToLineFiles(gps, hd.c_str(), dt1.c_str(), gpsMode, set,
+                                                       line, clear, gpsElevation, progress);
+                    },
+                    done);
+                return error;
+            }
+            if (error.empty() || !IsFullDiskError(m_writeError))
+                break;
+            // The line's temporaries go before the waiting lines are committed: their room is
+            // the line's again.
+            group.reset();
+            if (!together->MakeRoom()) {
+                m_lackedRoom = true;
+                together->NoteNoRoom(hdPath ? hdPath : "", m_roomNeeded, m_writeError);
+                break;
+            }
         }
-        if (!error.empty())
+        if (!error.empty() && !m_lackedRoom)
             together->NoteFailure(error);
         if (done)
             done(error);
@@ -748,6 +769,7 @@ ORQ::CStr CGPSDataSample::WriteToLineFiles(CGPSInfo *gps, const char *hdPath, co
         const ORQ::CStr error = WriteLineOnce(group, gps, hdPath, dt1Path, gpsMode, set, line,
                                               clear, gpsElevation, progress);
         if (error.empty() || group.Error() != ESTALE || attempt >= kLineRewrites) {
+            m_lackedRoom = !error.empty() && IsFullDiskError(m_writeError);
             if (done)
                 done(error);
             return error;
@@ -761,6 +783,8 @@ ORQ::CStr CGPSDataSample::WriteLineOnce(ORQ::CFileGroupReplacement &group, CGPSI
                                         const std::function<void()> &progress, bool commit,
                                         bool *wrote) {
     ORQ::CStr error;
+    m_writeError = 0;
+    m_roomNeeded = 0;
     const std::string hdName = hdPath ? hdPath : "";
     const std::string dt1Name = dt1Path ? dt1Path : "";
 
@@ -769,6 +793,7 @@ ORQ::CStr CGPSDataSample::WriteLineOnce(ORQ::CFileGroupReplacement &group, CGPSI
     // this one. A line another program keeps is left as it is.
     const std::string hdFile = ORQ::ResolveLinePath(hdName);
     if (gps && !group.Hold(hdFile)) {
+        m_writeError = errno;
         m_lineBusy = errno == EBUSY;
         return SavingFailed(hdName, group.Why());
     }
@@ -801,7 +826,10 @@ ORQ::CStr CGPSDataSample::WriteLineOnce(ORQ::CFileGroupReplacement &group, CGPSI
         header.SetElevation(0, 0, ORQ::UNIT_M);
     else
         header.SetElevation(writer.Minimum(), writer.Maximum(), unit);
-    error = ReplaceLineFiles(group, header, hdName, dt1File, block, progress, commit);
+    const std::string hdText = header.GetText();
+    m_roomNeeded = static_cast<long long>(block.SizeBytes() + hdText.size());
+    error = ReplaceLineFiles(group, hdText, header.FilePathName(), hdName, dt1File, block, progress,
+                             commit, m_writeError);
     if (wrote)
         *wrote = error.empty();
     return error;
@@ -828,9 +856,10 @@ CLineWritesTogether *CLineWritesTogether::Current() {
 
 void CLineWritesTogether::Add(std::unique_ptr<ORQ::CFileGroupReplacement> group,
                               const std::string &hdName,
-                              std::function<ORQ::CStr(bool &busy)> rewrite, LineWriteDone done) {
+                              std::function<ORQ::CStr(CGPSDataSample &sample)> rewrite,
+                              LineWriteDone done) {
     m_waiting.push_back({std::move(group), hdName, std::move(rewrite), std::move(done)});
-    if (m_waiting.size() >= kBatch)
+    if (m_waiting.size() >= m_batch)
         Commit();
 }
 
@@ -838,12 +867,68 @@ void CLineWritesTogether::NoteFailure(const std::string &error) {
     m_failures.push_back(error);
 }
 
+bool CLineWritesTogether::MakeRoom() {
+    if (m_waiting.empty())
+        return false;
+    m_batch = std::min(m_batch, m_waiting.size());
+    Commit();
+    return true;
+}
+
+void CLineWritesTogether::NoteNoRoom(const std::string &hdName, long long bytes, int err) {
+    m_noRoom.push_back({hdName, bytes, err});
+}
+
+std::string CLineWritesTogether::NoRoomMessage(const std::vector<SNoRoom> &lines) {
+    if (lines.empty())
+        return std::string();
+    std::string text = kNoRoomHeading;
+    const size_t shown = std::min(lines.size(), kNoRoomShown);
+    for (size_t i = 0; i < shown; ++i) {
+        const SNoRoom &l = lines[i];
+        ORQ::CStr line;
+        line.Format(kNoRoomLineFormat, ORQ::StemOf(ORQ::LeafOf(l.hdName)).c_str(),
+                    (l.bytes + 1023) / 1024, ORQ::FolderOf(l.hdName).c_str(),
+                    ORQ::SystemReason(l.error).c_str());
+        text += line;
+    }
+    if (lines.size() > shown) {
+        ORQ::CStr more;
+        more.Format(kNoRoomMoreFormat, static_cast<int>(lines.size() - shown));
+        text += more;
+    }
+    return text;
+}
+
 std::string CLineWritesTogether::Finish() {
     Commit();
+    if (!m_noRoom.empty()) {
+        m_failures.insert(m_failures.begin(), NoRoomMessage(m_noRoom));
+        m_noRoom.clear();
+    }
     std::string errors;
     for (const std::string &error : m_failures)
         errors += error;
     return errors;
+}
+
+std::string CLineWritesTogether::AsListedIn(const ORQ::CFolderListing &listing,
+                                            const std::string &path) {
+    const std::string entry = listing.Find(ORQ::LeafOf(path));
+    return entry.empty() ? path : listing.PathOf(entry);
+}
+
+std::string CLineWritesTogether::AsListed(const std::string &path) {
+    const std::string folder = ORQ::FolderOf(path);
+    std::unique_ptr<ORQ::CFolderListing> &listing = m_listings[folder];
+    if (!listing)
+        listing = std::make_unique<ORQ::CFolderListing>(folder);
+    return AsListedIn(*listing, path);
+}
+
+std::string CLineWritesTogether::Claim(const std::string &hdFile, const std::string &line) {
+    const auto claim = m_claims.try_emplace(hdFile, line);
+    return claim.second ? std::string() : claim.first->second;
 }
 
 void CLineWritesTogether::Commit() {
@@ -865,18 +950,24 @@ void CLineWritesTogether::Commit() {
         ORQ::CFileGroupReplacement &group = *waiting[i].group;
         ORQ::CStr error;
         bool busy = group.Error() == EBUSY;
-        if (group.Error() == ESTALE) {
-            // Written again alone, not into this batch.
+        bool noRoom = false;
+        if (group.Error() == ESTALE || CGPSDataSample::IsFullDiskError(group.Error())) {
+            // Written again alone, not into this batch: the others' commit may have made room.
             CLineWritesTogether *self = t_together;
             t_together = nullptr;
-            error = waiting[i].rewrite(busy);
+            CGPSDataSample sample;
+            error = waiting[i].rewrite(sample);
             t_together = self;
+            busy = sample.LineWasBusy();
+            noRoom = sample.LineLackedRoom();
+            if (noRoom)
+                NoteNoRoom(waiting[i].hdName, sample.RoomNeeded(), sample.WriteError());
         } else {
             error = SavingFailed(waiting[i].hdName, group.Why());
         }
         if (done)
             done(error);
-        if (error.empty())
+        if (error.empty() || noRoom)
             continue;
         m_failures.push_back(error);
         m_failed = m_failed || !busy;

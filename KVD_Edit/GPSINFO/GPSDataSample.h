@@ -3,6 +3,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "orq_utils/Str.h"
@@ -12,6 +13,7 @@ class CGpsFileMemo;
 
 namespace ORQ {
 class CFileGroupReplacement;
+class CFolderListing;
 class Tamsel;
 } // namespace ORQ
 
@@ -75,6 +77,18 @@ public:
                                const LineWriteDone &done = {});
     // Whether the last WriteToLineFiles left its line because another program kept it busy.
     bool LineWasBusy() const { return m_lineBusy; }
+    // Whether the last WriteToLineFiles left its line, alone, for want of room for its new files
+    // (IsFullDiskError): lines after it that fit are written all the same.
+    bool LineLackedRoom() const { return m_lackedRoom; }
+    // Of the last WriteToLineFiles: the bytes its line's new files take (0 when its files were
+    // not read), and the errno of its failure (0 for none, or for one that had none).
+    long long RoomNeeded() const { return m_roomNeeded; }
+    int WriteError() const { return m_writeError; }
+
+    // Whether a write refused with err ran out of room: the disk is full (ENOSPC), the user's
+    // quota is spent (EDQUOT) or the file grew past the largest the storage or the process may
+    // write (EFBIG).
+    static bool IsFullDiskError(int err);
 
 private:
     // How often a write-back reads and writes its line at most while other programs keep writing
@@ -89,6 +103,9 @@ private:
                             bool commit = true, bool *wrote = nullptr);
 
     bool m_lineBusy = false;
+    bool m_lackedRoom = false;
+    int m_writeError = 0;
+    long long m_roomNeeded = 0;
 };
 
 // The write-backs of many lines in one command, committed together: while one is open on a
@@ -98,6 +115,17 @@ private:
 // many, where a line alone flushes it three times: those flushes are most of the time a
 // write-back of every line takes. A line another program wrote after its read is written again
 // alone, over what that program wrote, as a write of it alone would.
+//
+// The new files of the waiting lines take room beside the old ones until their commit. A line
+// whose new files find no room (IsFullDiskError) while others wait has those committed first
+// (their old files then go) and is written again; from then on fewer lines wait at once, as many
+// as fitted. A line that finds no room alone, or whose commit found none, is written again alone
+// once the others are committed; one that fits nowhere is left unchanged and named, with the
+// room its files need, in one entry of Failures().
+//
+// Lines of one command whose names find one pair of files (two names that differ in letter case
+// on storage that ignores case) are written once: the first line that claims the files (Claim)
+// writes them, the other is left as it is.
 class CLineWritesTogether {
 public:
     CLineWritesTogether();
@@ -109,10 +137,11 @@ public:
     // The innermost one open on this thread, or null.
     static CLineWritesTogether *Current();
     // Takes the group of one line's files, written and finished, to commit (hdName: the header
-    // as the errors name it); rewrite writes the line again alone, for a line changed meanwhile.
+    // as the errors name it); rewrite writes the line again alone with the sample given (which
+    // then tells why it failed), for a line changed meanwhile or whose commit found no room.
     // done, when given, is told the line's outcome at its commit.
     void Add(std::unique_ptr<ORQ::CFileGroupReplacement> group, const std::string &hdName,
-             std::function<ORQ::CStr(bool &busy)> rewrite, LineWriteDone done = {});
+             std::function<ORQ::CStr(CGPSDataSample &sample)> rewrite, LineWriteDone done = {});
     // Notes the error of a line of the command that failed before its commit (the read of its
     // files, or of the file to be written into them; the writing of its files): it is listed
     // with the commits' failures.
@@ -123,11 +152,49 @@ public:
     // Commits what waits; the errors of every line that failed so far, in the words of
     // WriteToLineFiles.
     std::string Finish();
-    // Those errors, one for each line that failed.
+    // Those errors, one for each line that failed; after Finish, the lines left for want of room
+    // come first, in one entry (NoRoomMessage).
     const std::vector<std::string> &Failures() const { return m_failures; }
+
+    // Commits the lines that wait, ahead of time, for a line whose new files found no room
+    // beside theirs; later commits take at most as many lines as waited. false when none
+    // waited: the line found no room alone.
+    bool MakeRoom();
+    // Notes a line left unchanged for want of room (hdName: its header as the errors name it;
+    // bytes: what its new files take; err: the system's reason, an IsFullDiskError value).
+    void NoteNoRoom(const std::string &hdName, long long bytes, int err);
+
+    // The path of the existing file at path (a line's file, its name found as ResolveLinePath
+    // finds it) spelled as its folder lists it: on storage that ignores letter case every
+    // spelling opens the file, and a file replaced under another spelling than its own would
+    // take that spelling as its new name. Each folder is read once while this lives. path as it
+    // is when its folder does not list the file.
+    std::string AsListed(const std::string &path);
+    // The spelling of path's file in listing (the listing of path's folder), or path.
+    static std::string AsListedIn(const ORQ::CFolderListing &listing, const std::string &path);
+    // Claims the files of a line (its header's path AsListed) for line (its name as messages
+    // give it): empty when they are now the line's, else the line that claimed them before.
+    std::string Claim(const std::string &hdFile, const std::string &line);
 
     // How many lines wait at most: each keeps three descriptors open.
     static constexpr size_t kBatch = 64;
+    // How many lines without room the message names, before "and N more".
+    static constexpr size_t kNoRoomShown = 10;
+    // The message's words: the heading, then a line of each line left (its name, the room its
+    // new files take in KB, the folder, the system's reason), then how many more there are.
+    static constexpr const char *kNoRoomHeading =
+        "There was no room for the new files of these lines; they were left unchanged:\n";
+    static constexpr const char *kNoRoomLineFormat = "%s needs %lld KB free in %s: %s\n";
+    static constexpr const char *kNoRoomMoreFormat = "and %d more\n";
+
+    // The lines left for want of room.
+    struct SNoRoom {
+        std::string hdName;
+        long long bytes = 0;
+        int error = 0;
+    };
+    // The one message that names them (at most kNoRoomShown, then how many more); empty for none.
+    static std::string NoRoomMessage(const std::vector<SNoRoom> &lines);
 
 private:
     void Commit();
@@ -135,11 +202,16 @@ private:
     struct SWaiting {
         std::unique_ptr<ORQ::CFileGroupReplacement> group;
         std::string hdName;
-        std::function<ORQ::CStr(bool &busy)> rewrite;
+        std::function<ORQ::CStr(CGPSDataSample &sample)> rewrite;
         LineWriteDone done;
     };
     std::vector<SWaiting> m_waiting;
     std::vector<std::string> m_failures;
+    std::vector<SNoRoom> m_noRoom;
+    // How many lines wait at most: kBatch until lines found no room.
+    size_t m_batch = kBatch;
+    std::unordered_map<std::string, std::unique_ptr<ORQ::CFolderListing>> m_listings;
+    std::unordered_map<std::string, std::string> m_claims; // header path -> line
     bool m_failed = false;
     CLineWritesTogether *m_outer;
 };

@@ -156,9 +156,11 @@ bool CFileGroupReplacement::NameHeld(const std::string &recordPath) {
     if (pending == PENDING_BUSY)
         return Fail(EBUSY, "another program is replacing these files at this moment");
     if (pending == PENDING_UNREADABLE || pending == PENDING_FAILED || pending == PENDING_REFUSED)
-        return Fail(EBUSY, "an earlier replacement of these files was left unfinished (" +
+        return Fail(EBUSY, "an earlier replacement of these files was left unfinished and "
+                           "could not be completed (" +
                                recordPath + ": " + why +
-                               "); deleting that record lets them be written again");
+                               "); nothing was changed, and nothing was lost: the files and the "
+                               "record are kept as they are");
 
     // A line held since its read must still have the header that was read.
     if (m_hold->Held() && !m_hold->StillAt())

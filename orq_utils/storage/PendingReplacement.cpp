@@ -107,7 +107,8 @@ EPendingReplacement FinishRecord(const std::string &path,
     return FinishLockedRecord(path, extensions, why);
 }
 
-// Reports a record left alone, with what the person can do, once for each record as it stands:
+// Reports a record left alone, with what could not be done and that nothing was lost, once for
+// each record as it stands:
 // the same line is read again and again (every reload of the grid), and one message says it.
 // Only the latest state of each record is remembered. line: the line's name as the reader
 // spells it.
@@ -137,14 +138,12 @@ void ReportLeftAlone(const std::string &record, const std::string &line, EPendin
         text += "was not carried out because " + why + ".";
     else
         text += "could not be carried out (" + why + ").";
-    text += "\nThe line's last GPS or topography change may be incomplete. Its files are left as "
-            "they are, and the line cannot be written while the record is there.";
+    text += "\nThe line's last GPS or topography change may be incomplete. Nothing was lost: its "
+            "files and the record are kept as they are, and the line is not written while the "
+            "record is there.";
     if (result == PENDING_FAILED)
         text += "\nOnce the cause is mended, the record is carried out when the line is next "
-                "read. Deleting the record instead lets the line be written again, but its "
-                "header and trace file may then come from different changes.";
-    else
-        text += "\nDeleting the record lets the line be written again.";
+                "read.";
     // Shown once the thread holds no line and its command is done: the other program's writer of
     // this line must not wait while the person reads.
     CReplacementLock::AfterRelease([text] { ShowMessage(text, MB_OK | MB_ICONWARNING); });

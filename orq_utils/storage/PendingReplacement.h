@@ -4,8 +4,8 @@
 // CFileGroupReplacement): whoever next reads or writes one of a line's files calls
 // FinishPendingReplacementOf first, and the record it finds is carried out and removed. A record
 // that cannot be read, or that names anything but its own line's files, holds that line back
-// (its files are left as they are and its writes refused) until the person deletes it; other
-// lines are not held back.
+// (its files and the record are kept as they are and its writes refused: which files are whole
+// cannot be told); other lines are not held back.
 
 #include "orq_utils/OrqExport.h"
 
@@ -30,7 +30,7 @@ enum EPendingReplacement {
 // of the line's files (without "."; the line library's list), the only files the record may
 // name besides the line's name (CheckReplacementTargets). A record that cannot be read, that
 // names other files, or whose renames fail, is left alone and reported through the message sink
-// (once per record and reason in a process, as reads repeat) with what the person can do; why
+// (once per record and reason in a process, as reads repeat), saying that nothing was lost; why
 // receives the reason. A record is carried out only under its line's lock (ReplacementLockPath),
 // which is tried, not waited for: a line another writer holds is that writer's to finish
 // (PENDING_BUSY); a line this thread holds is finished under its hold. Without a record no lock

@@ -4,6 +4,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -23,8 +24,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-// Sparse: only what the file system writes takes room in the temporary folder.
-constexpr off_t kImageBytes = 64 << 20;
 // A tool (mkfs, ssh-keygen) ends within this, a driver ends within this of being unmounted.
 constexpr double kToolSeconds = 30;
 constexpr double kUnmountSeconds = 5;
@@ -99,7 +98,8 @@ std::string RealFileSystem::MachineReason() {
     return std::string();
 }
 
-RealFileSystem::RealFileSystem(Kind kind, Clients clients) : m_kind(kind) {
+RealFileSystem::RealFileSystem(Kind kind, Clients clients, long long imageBytes)
+    : m_kind(kind), m_imageBytes(imageBytes > 0 ? imageBytes : kImageBytes) {
     m_reason = MachineReason();
     if (m_reason.empty())
         Make(clients == Clients::Two ? 2 : 1);
@@ -157,7 +157,7 @@ void RealFileSystem::Release() {
 
 std::string RealFileSystem::MakeImage(const std::string &name) {
     const std::string image = m_dir.File(name);
-    m_reason = MakeImageFile(image, kImageBytes);
+    m_reason = MakeImageFile(image, static_cast<off_t>(m_imageBytes));
     return m_reason.empty() ? image : std::string();
 }
 
@@ -274,6 +274,13 @@ std::string RealFileSystem::DirectoryDamage() {
             damage += entry.path().string() + ": a short entry without its long name\n";
     }
     return damage;
+}
+
+long long RealFileSystem::FreeBytes(const std::string &folder) {
+    struct statvfs st {};
+    if (::statvfs(folder.c_str(), &st) != 0)
+        return -1;
+    return static_cast<long long>(st.f_bavail) * static_cast<long long>(st.f_frsize);
 }
 
 std::vector<std::string> RealFileSystem::FilesIn(const std::string &folder) const {

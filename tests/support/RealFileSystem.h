@@ -46,11 +46,15 @@ public:
     enum class Clients { One, Two };
 
     static constexpr double kMountSeconds = 10;
+    // The size of a stick's image unless given: sparse, only what the file system writes takes
+    // room in the temporary folder.
+    static constexpr long long kImageBytes = 64 << 20;
 
     // Why this machine mounts none of the kinds (not root, no /dev/fuse), else empty.
     static std::string MachineReason();
 
-    explicit RealFileSystem(Kind kind, Clients clients = Clients::One);
+    // imageBytes: the size of a stick's image (0: kImageBytes).
+    explicit RealFileSystem(Kind kind, Clients clients = Clients::One, long long imageBytes = 0);
     ~RealFileSystem();
     RealFileSystem(const RealFileSystem &) = delete;
     RealFileSystem &operator=(const RealFileSystem &) = delete;
@@ -67,6 +71,10 @@ public:
     // read: what was written through it stays (FAT32, exFAT, NTFS, sshfs). false, with Reason(),
     // when it did not mount so.
     bool RemountReadOnly();
+
+    // The room left for files in folder (one of this file system's), in bytes; -1 when it cannot
+    // be asked.
+    static long long FreeBytes(const std::string &folder);
 
     // What the file system's own checker (fsck.fat, read-only) finds wrong with its folders'
     // entries, each finding on a line; empty when it finds nothing, or for a kind it does not
@@ -106,6 +114,7 @@ private:
     void Release();
 
     Kind m_kind;
+    long long m_imageBytes;
     TempDir m_dir;
     std::string m_image;  // the disk image of a FAT32 or NTFS mount
     std::string m_served; // the folder a share's server serves

@@ -7,12 +7,14 @@
 #include "KVD_Edit/app/lines/LineImporter.h"
 #include "KVD_Edit/app/lines/NamedChild.h"
 #include "KVD_Edit/app/shell/BusyIndicator.h"
+#include "KVD_Edit/app/shell/Helpers.h"
 #include "Tamsel/LinePair.h"
 #include "Tamsel/LinePath.h"
 #include "Tamsel/Tamsel.h"
-#include "orq_utils/storage/FileGroupReplacement.h"
 #include "orq_utils/MessageSink.h"
 #include "orq_utils/PathName.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
+#include "orq_utils/storage/FolderListing.h"
 #include "orq_utils/storage/ReplacementLock.h"
 
 #include <sys/stat.h>
@@ -301,6 +303,31 @@ bool OwnWritesTogether(size_t rows) {
     return !CLineWritesTogether::Current() && rows > 1;
 }
 
+// A row's line as messages name it: its name, and its set's in brackets.
+std::string LineLabel(const SGridInfo &row) {
+    return row.gridName.empty() ? row.lineName : row.lineName + " (" + row.gridName + ")";
+}
+
+// The paths of the lines' files as their folders list them (CLineWritesTogether::AsListed):
+// through the command's writes together when there are, else through a listing of its own.
+class CListedPaths {
+public:
+    std::string Of(const std::string &path) {
+        if (CLineWritesTogether *together = CLineWritesTogether::Current())
+            return together->AsListed(path);
+        const std::string folder = ORQ::FolderOf(path);
+        if (!m_listing || m_folder != folder) {
+            m_listing = std::make_unique<ORQ::CFolderListing>(folder);
+            m_folder = folder;
+        }
+        return CLineWritesTogether::AsListedIn(*m_listing, path);
+    }
+
+private:
+    std::unique_ptr<ORQ::CFolderListing> m_listing;
+    std::string m_folder;
+};
+
 } // namespace
 
 std::vector<SGridInfo *> CGpsCommands::TargetRows(SGridInfo *row) const {
@@ -482,6 +509,7 @@ std::vector<std::string> CGpsCommands::WriteRows(int kind, const std::vector<SGr
     std::optional<CLineWritesTogether> own;
     if (OwnWritesTogether(rows.size()))
         own.emplace();
+    CListedPaths listed;
     for (SGridInfo *r : rows) {
         BusyTick();
         const bool wanted = kind == DFK_GPS || StatusOf(*r, kind) == GFS_LOADED || clear ||
@@ -492,8 +520,22 @@ std::vector<std::string> CGpsCommands::WriteRows(int kind, const std::vector<SGr
                 done(*r, CStr());
             continue;
         }
-        const std::string hd = RowFilePath(folder, *r, "hd");
-        const std::string dt1 = RowFilePath(folder, *r, "dt1");
+        // Written under the names the folder gives them, which a write never changes.
+        const std::string hd = listed.Of(RowFilePath(folder, *r, "hd"));
+        const std::string dt1 = listed.Of(RowFilePath(folder, *r, "dt1"));
+        if (CLineWritesTogether *together = CLineWritesTogether::Current()) {
+            // One write of a pair of files in a command: a second line that finds them is left.
+            const std::string line = LineLabel(*r);
+            const std::string first = together->Claim(hd, line);
+            if (!first.empty()) {
+                const std::string text = FormatC(kOnePairFormat, first.c_str(), line.c_str(),
+                                                 hd.c_str(), first.c_str(), line.c_str());
+                together->NoteFailure(text);
+                if (done)
+                    done(*r, text);
+                continue;
+            }
+        }
         LineWriteDone told;
         if (done)
             told = [done, r](const CStr &error) { done(*r, error); };
@@ -506,7 +548,7 @@ std::vector<std::string> CGpsCommands::WriteRows(int kind, const std::vector<SGr
             // Lines written together are listed where they are committed.
             if (!CLineWritesTogether::Current())
                 failures.push_back(error);
-            if (!sample.LineWasBusy())
+            if (!sample.LineWasBusy() && !sample.LineLackedRoom())
                 break;
         }
         if (own && own->Failed())

@@ -109,6 +109,13 @@ public:
     static constexpr const char *kLinesNotWritable =
         " cannot be written: the lines' files there were left as they are.";
 
+    // Two lines of one command whose names find one pair of files (on storage that ignores
+    // letter case): the lines (each with " (" + set + ")" when in a set), the header, then the
+    // line that was written and the one left.
+    static constexpr const char *kOnePairFormat =
+        "Lines %s and %s name one pair of files here (%s): it was written for %s, and %s was "
+        "left as it was.\n";
+
     explicit CGpsCommands(IGpsCommandHost &host) : m_host(host) {}
 
     // Attaches the file of the kind beside each row whose status for the kind is 2. Without a
@@ -125,9 +132,11 @@ public:
     void DetachDataFile(int kind);
     // Writes the values of the kind that the GPS data holds for each row into the row's .hd and
     // .dt1 files (clear: removes them; gpsElevation: the GPS elevations become the topography).
-    // The first failure ends the command (a line another program keeps busy does not); the
-    // lines that failed are named in one message, or in that of the larger command that commits
-    // them. Without a given row the grid is reloaded in any case.
+    // The first failure ends the command (a line another program keeps busy, or one whose new
+    // files find no room, does not); the lines that failed are named in one message, or in that
+    // of the larger command that commits them. Lines whose names find one pair of files are
+    // written once, for the first of them (kOnePairFormat). Without a given row the grid is
+    // reloaded in any case.
     void MergeDataFile(int kind, SGridInfo *row, bool clear, bool gpsElevation);
     // Writes the missing file of the kind for each row from its trace headers; a row whose file
     // exists keeps it. The last result of WriteGpsFileFromTraces, or kNothingRecovered.

@@ -356,7 +356,16 @@ TEST_F(LinePair, AFailedLineIsToldOnceWithItsFileAndTheSystemsReason) {
             }
             EXPECT_EQ(result, together && c.atCommit ? "" : error)
                 << "a line written together waits for its commit";
-            if (writes) {
+            if (writes && c.spoil == nullptr && !c.atCommit) {
+                // Listed with the room it needs, among the lines left for want of room.
+                const std::string head = std::string(CLineWritesTogether::kNoRoomHeading) +
+                                         "LINE01 needs ",
+                                  tail = " KB free in " + dir.Path() + ": File too large\n";
+                EXPECT_EQ(failures.rfind(head, 0), 0u) << failures;
+                EXPECT_EQ(failures.substr(failures.size() - std::min(failures.size(), tail.size())),
+                          tail);
+                EXPECT_EQ(writes->Failures(), std::vector<std::string>{failures});
+            } else if (writes) {
                 EXPECT_EQ(failures, error);
                 EXPECT_EQ(writes->Failures(), std::vector<std::string>{error});
             }

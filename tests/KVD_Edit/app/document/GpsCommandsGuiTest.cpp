@@ -11,6 +11,7 @@
 #include "KVD_Edit/app/grid/GridRowFormatter.h"
 #include "KVD_Edit/app/grid/KVDGridView.h"
 #include "KVD_Edit/app/shell/CommandIds.h"
+#include "KVD_Edit/app/shell/Helpers.h"
 #include "KVD_Edit/app/shell/KVDVApp.h"
 #include "KVD_Edit/planview/KVDVView.h"
 #include "KVD_Edit/planview/PlanViewWindow.h"
@@ -27,6 +28,7 @@
 #include <wx/docview.h>
 #include <wx/menu.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -129,6 +131,27 @@ struct OpenedProject {
     KVDGridView *grid = nullptr;
 };
 
+// The KB a line's message of lines without room gives it ("<line> needs <KB> KB free in
+// <folder>: <reason>"), -1 when it names the line otherwise or not at all.
+long long RoomNamed(const std::string &text, const std::string &line, const std::string &folder,
+                    const std::string &reason) {
+    const std::string head = "\n" + line + " needs ";
+    const size_t at = text.find(head);
+    if (at == std::string::npos)
+        return -1;
+    char *end = nullptr;
+    const long long kb = std::strtoll(text.c_str() + at + head.size(), &end, 10);
+    const std::string tail = " KB free in " + folder + ": " + reason + "\n";
+    return text.compare(end - text.c_str(), tail.size(), tail) == 0 ? kb : -1;
+}
+
+// The KB a line's files take now: its new files take as much, give or take the KB a few more
+// lines of its header may cross into.
+long long RoomOf(const std::string &hd, const std::string &dt1) {
+    return (long long)(std::filesystem::file_size(dt1) + std::filesystem::file_size(hd) + 1023) /
+           1024;
+}
+
 // What the grid shows, and the GPS data of each row's line.
 std::vector<std::string> Shown(const OpenedProject &p) {
     std::vector<std::string> shown;
@@ -208,11 +231,18 @@ TEST(GpsCommandsGui, LinesThatCannotTakeTheirGpsAtTheOpenKeepTheirRowsAndAreName
 
     ASSERT_EQ(2u, Sink().Messages().size()) << Sink().AllTexts();
     EXPECT_EQ(CGridRowBuilder::kGpsQuestion, Sink().Messages()[0].text);
-    std::string named;
-    for (int i = 1; i <= 10; ++i)
-        named += "Error saving to File " + p.dir.File("B" + std::to_string(i) + ".dt1") +
-                 ".\nFile too large\n";
-    EXPECT_EQ(named + "and 2 more\n", Sink().Messages()[1].text);
+    const std::string &told = Sink().Messages()[1].text;
+    EXPECT_EQ(0u, told.rfind(CLineWritesTogether::kNoRoomHeading, 0)) << told;
+    for (int i = 1; i <= 10; ++i) {
+        const std::string line = "B" + std::to_string(i);
+        SCOPED_TRACE(line);
+        EXPECT_NEAR(RoomNamed(told, line, p.dir.Path(), "File too large"),
+                    RoomOf(p.dir.File(line + ".hd"), p.dir.File(line + ".dt1")), 1)
+            << told;
+    }
+    EXPECT_EQ(told.find("\nB11 "), std::string::npos) << told;
+    EXPECT_EQ(CountText(told, "\n"), 12) << "the heading, ten lines, how many more:\n" << told;
+    EXPECT_NE(told.find("\nand 2 more\n"), std::string::npos) << told;
 
     const std::string xml = p.Xml();
     EXPECT_EQ(1, CountText(xml, "<FileType UID=\"GPS@@@\"/>")) << xml;
@@ -399,9 +429,9 @@ TEST(GpsCommandsGui, AWriteBackStoppedPartWayOpensAsAWholePair) {
 }
 
 // A damaged intent record of one line, found as the project opens: one message names the record
-// and the line and says what to do; the line's own leftovers stay with the record, while the
-// other line's are tidied as usual.
-TEST(GpsCommandsGui, ADamagedRecordOfALineIsReportedOnceAtOpenWithWhatToDo) {
+// and the line and says that nothing was lost, asking no one to remove a file; the line's own
+// leftovers stay with the record, while the other line's are tidied as usual.
+TEST(GpsCommandsGui, ADamagedRecordOfALineIsReportedOnceAtOpenAndNothingIsLost) {
     auto damage = [](const std::string &folder) {
         kvdtest::WriteFile(folder + "/.l2.kvd-intent",
                            "kvd group replacement 1\nrename\t.L2.hd.tmpabcdefgh\tL2.h");
@@ -416,10 +446,11 @@ TEST(GpsCommandsGui, ADamagedRecordOfALineIsReportedOnceAtOpenWithWhatToDo) {
         if (m.text.find(record) != std::string::npos)
             naming.push_back(m.text);
     ASSERT_EQ(naming.size(), 1u) << Sink().AllTexts();
-    for (const char *part :
-         {"The line L2 is held back", "last GPS or topography change may be incomplete",
-          "Deleting the record lets the line be written again"})
+    for (const char *part : {"The line L2 is held back",
+                             "last GPS or topography change may be incomplete", "Nothing was lost"})
         EXPECT_NE(naming[0].find(part), std::string::npos) << part << " in:\n" << naming[0];
+    for (const char *request : {"Delet", "delet", "Renam", "renam", "Move", "move"})
+        EXPECT_EQ(naming[0].find(request), std::string::npos) << request << " in:\n" << naming[0];
     EXPECT_NE(p.RowOf("L1"), -1);
     EXPECT_NE(p.RowOf("L2"), -1);
     EXPECT_TRUE(kvdtest::FileExists(record));
@@ -631,3 +662,164 @@ INSTANTIATE_TEST_SUITE_P(EveryKindMountedReadOnly, ReadOnlyStorage,
                          [](const ::testing::TestParamInfo<RealFileSystem::Kind> &info) {
                              return std::string(RealFileSystem::NameOf(info.param));
                          });
+
+// Lines LX00000 and lx00000 of one project, each with its GPS file beside it, on the sticks and
+// a share: where letter case is ignored the two names find one pair of files, which Yes at the
+// open writes once, for the first line, under the names the files have; one message names both
+// lines, and the saved project lists GPS for exactly the lines whose files hold it. Where case
+// counts (NTFS through ntfs-3g) the two are lines of their own, both written.
+struct CaseTwinsRow {
+    RealFileSystem::Kind kind;
+    bool onePair; // the file system ignores letter case
+};
+class GpsCaseTwinsOnFileSystem : public ::testing::TestWithParam<CaseTwinsRow> {};
+
+TEST_P(GpsCaseTwinsOnFileSystem, AreWrittenOnceAndTheProjectAgreesWithTheFiles) {
+    RealFileSystem fs(GetParam().kind);
+    if (!fs.IsMounted())
+        GTEST_SKIP() << RealFileSystem::NameOf(GetParam().kind) << " not mounted: " << fs.Reason();
+    const bool onePair = GetParam().onePair;
+    const std::string folder = fs.Path() + "/grid";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
+    std::vector<GridLineLayout> lines = {Line("LX00000", 0, true), Line("lx00000", 2, true),
+                                         Line("L1", 4, true), Line("L2", 6, true),
+                                         Line("L3", 8, true)};
+    if (onePair) {
+        // Its files are LX00000's there: written again under the other name they would be
+        // one more write of the same files.
+        lines[1].writeHd = lines[1].writeDt1 = lines[1].gpsBeside = false;
+    }
+    std::vector<std::string> before;
+    {
+        OpenedProject p(
+            lines, ORQ::IDYES,
+            [&](const std::string &in) {
+                AddCreatedByRecord(in + "/project.kvd");
+                before = fs.FilesIn(in);
+            },
+            folder);
+        ASSERT_NE(p.grid, nullptr);
+        ASSERT_EQ(p.grid->GetNumRows(), 5);
+        const std::string texts = Sink().AllTexts();
+        const std::string pair =
+            FormatC(CGpsCommands::kOnePairFormat, "LX00000 (GRID1)", "lx00000 (GRID1)",
+                    (folder + "/LX00000.hd").c_str(), "LX00000 (GRID1)", "lx00000 (GRID1)");
+        EXPECT_EQ(CountText(texts, pair), onePair ? 1 : 0) << texts;
+        EXPECT_EQ(CountText(texts, "name one pair of files"), onePair ? 1 : 0) << texts;
+        for (const GridLineLayout &l : lines) {
+            SCOPED_TRACE(l.name);
+            const bool left = onePair && l.name == "lx00000";
+            EXPECT_EQ(p.grid->GetRowInfo(p.RowOf(l.name))->gpsStatus,
+                      left ? GFS_BESIDE : GFS_LOADED)
+                << texts;
+        }
+        p.Command(KVDCmd::ID_FILE_SAVE);
+        EXPECT_FALSE(p.doc->IsModified()) << Sink().AllTexts();
+    }
+    // The save keeps the project as it was before the editor's first save beside it.
+    before.push_back("project_Original.kvd");
+    std::sort(before.begin(), before.end());
+    EXPECT_EQ(fs.FilesIn(folder), before) << "a file was renamed, or one was left behind";
+    const std::string saved = ReadFile(folder + "/project.kvd");
+    EXPECT_EQ(CountText(saved, "<FileType UID=\"GPS@@@\"/>"), onePair ? 4 : 5) << saved;
+    for (const GridLineLayout &l : lines) {
+        SCOPED_TRACE(l.name);
+        const bool listed = saved.find("<DataFile name=\"" + l.name +
+                                       "\" seq=\"1\" ext=\"GPS\">") != std::string::npos;
+        EXPECT_EQ(listed, !(onePair && l.name == "lx00000")) << saved;
+        EXPECT_NE(ReadFile(folder + "/" + l.name + ".hd").find("LatLong"), std::string::npos)
+            << "the header does not hold the positions";
+    }
+    EXPECT_EQ(fs.DirectoryDamage(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(CaseBlindAndNot, GpsCaseTwinsOnFileSystem,
+                         ::testing::Values(CaseTwinsRow{RealFileSystem::Kind::Fat32, true},
+                                           CaseTwinsRow{RealFileSystem::Kind::ExFat, true},
+                                           CaseTwinsRow{RealFileSystem::Kind::Smb, true},
+                                           CaseTwinsRow{RealFileSystem::Kind::Ntfs, false}),
+                         [](const ::testing::TestParamInfo<CaseTwinsRow> &info) {
+                             return std::string(RealFileSystem::NameOf(info.param.kind));
+                         });
+
+// A 16 MB exFAT stick with about 1,500 KB free and 40 lines of about 257 KB each with their GPS
+// files: Yes at the open writes every line that fits alone, committing fewer lines together
+// once their new files find no room. A line too large for the room left is named once, with the
+// room its files need and the system's reason; its files stay as they were.
+TEST(GpsCommandsGui, OnANearlyFullStickEveryLineThatFitsAloneTakesItsGps) {
+    RealFileSystem fs(RealFileSystem::Kind::ExFat, RealFileSystem::Clients::One, 16 << 20);
+    if (!fs.IsMounted())
+        GTEST_SKIP() << "exFAT not mounted: " << fs.Reason();
+    const std::string folder = fs.Path() + "/grid";
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
+    constexpr int kLines = 40;
+    constexpr long long kFreeKB = 1500;
+    std::vector<GridLineLayout> lines;
+    for (int i = 0; i < kLines; ++i) {
+        // 1,645 traces of 16 samples: about 257 KB.
+        GridLineLayout l = Line("LX000" + std::to_string(10 + i), i, true);
+        l.final = 822;
+        l.positions = {{0, double(i), 0, "m"}, {822, double(i), 1, "m"}};
+        lines.push_back(l);
+    }
+    // About 1,900 KB: more than the room left.
+    GridLineLayout big = Line("BIG", 50, true);
+    big.final = 6000;
+    big.positions = {{0, 50, 0, "m"}, {6000, 50, 1, "m"}};
+    lines.push_back(big);
+
+    long long freeKB = -1;
+    OpenedProject p(
+        lines, ORQ::IDYES,
+        [&](const std::string &in) {
+            AddCreatedByRecord(in + "/project.kvd");
+            // Filled, by real writes, to about kFreeKB free.
+            const long long fill = RealFileSystem::FreeBytes(in) - kFreeKB * 1024;
+            ASSERT_GT(fill, 0);
+            const std::string chunk(1 << 16, '\0');
+            FILE *filler = std::fopen((fs.Path() + "/filler.bin").c_str(), "wb");
+            ASSERT_NE(filler, nullptr);
+            for (long long left = fill; left > 0; left -= (long long)chunk.size())
+                std::fwrite(chunk.data(), 1, size_t(std::min<long long>(left, chunk.size())),
+                            filler);
+            ASSERT_EQ(std::fclose(filler), 0);
+            freeKB = RealFileSystem::FreeBytes(in) / 1024;
+        },
+        folder);
+    ASSERT_NE(p.grid, nullptr);
+    EXPECT_NEAR(freeKB, kFreeKB, 100);
+
+    // The fixture's project gives every line the odometer of 21 traces, so that the plan view
+    // finds the longer lines' positions beyond it: that warning is no concern here.
+    std::vector<std::string> texts;
+    for (const auto &m : Sink().Messages())
+        if (m.text != "Error, Invalid trace number")
+            texts.push_back(m.text);
+    ASSERT_EQ(2u, texts.size()) << Sink().AllTexts();
+    EXPECT_EQ(CGridRowBuilder::kGpsQuestion, texts[0]);
+    const std::string &told = texts[1];
+    EXPECT_EQ(std::string(CLineWritesTogether::kNoRoomHeading) + "BIG needs " +
+                  std::to_string(RoomNamed(told, "BIG", folder, "No space left on device")) +
+                  " KB free in " + folder + ": No space left on device\n",
+              told);
+    EXPECT_NEAR(RoomNamed(told, "BIG", folder, "No space left on device"),
+                RoomOf(folder + "/BIG.hd", folder + "/BIG.dt1"), 1);
+
+    int attached = 0;
+    for (const GridLineLayout &l : lines) {
+        SCOPED_TRACE(l.name);
+        const bool fits = l.name != "BIG";
+        attached += p.grid->GetRowInfo(p.RowOf(l.name))->gpsStatus == GFS_LOADED ? 1 : 0;
+        EXPECT_EQ(ReadFile(folder + "/" + l.name + ".hd").find("LatLong") != std::string::npos,
+                  fits);
+    }
+    EXPECT_EQ(attached, kLines) << Sink().AllTexts();
+    EXPECT_EQ(CountText(p.Xml(), "<FileType UID=\"GPS@@@\"/>"), kLines);
+    std::vector<std::string> strays;
+    for (const std::string &name : fs.FilesIn(folder)) {
+        const std::string ext = name.substr(name.rfind('.') + 1);
+        if (ext != "hd" && ext != "dt1" && ext != "GPS" && ext != "kvd")
+            strays.push_back(name);
+    }
+    EXPECT_TRUE(strays.empty()) << testing::PrintToString(strays);
+}

@@ -188,6 +188,26 @@ std::string NoRoomFor(const Project &p, const std::string &line) {
     return "Error saving to File " + p.File(line + ".dt1") + ".\nFile too large\n";
 }
 
+// The message of lines written together that found no room, naming these lines and more
+// besides, with "#" for the KB each needs (RoomOmitted).
+std::string NoRoomNaming(const Project &p, const std::vector<std::string> &lines, int more = 0) {
+    std::string text = CLineWritesTogether::kNoRoomHeading;
+    for (const std::string &line : lines)
+        text += line + " needs # KB free in " + p.dir.Path() + ": File too large\n";
+    return more > 0 ? text + "and " + std::to_string(more) + " more\n" : text;
+}
+
+// The text with the room given after each "needs " put as "#".
+std::string RoomOmitted(std::string text) {
+    for (size_t at = text.find(" needs "); at != std::string::npos;
+         at = text.find(" needs ", at + 1)) {
+        const size_t digits = at + 7, end = text.find_first_not_of("0123456789", digits);
+        if (end != std::string::npos && end > digits)
+            text.replace(digits, end - digits, "#");
+    }
+    return text;
+}
+
 GridProjectLayout Layout(std::vector<GridLineLayout> lines) {
     GridProjectLayout layout;
     layout.lines = std::move(lines);
@@ -698,13 +718,15 @@ TEST(GpsCommands, AnAttachCommittedWithTheLoadEntersOnlyTheLinesWhoseFilesWereWr
         kvdtest::ScopedFileSizeLimit disk(kSmallDisk);
         CLineWritesTogether lineWrites;
         p.Load();
-        EXPECT_EQ(0, CountText(p.Xml(), "ext=\"GPS\"")) << "nothing entered before the commit";
+        // A1 and A2 waited when B1 and B2 found no room: each was committed then, to make room.
+        EXPECT_EQ(2, CountText(p.Xml(), "ext=\"GPS\"")) << "entered at their commits";
         lineWrites.Finish();
         failures = lineWrites.Failures();
     }
     EXPECT_TRUE(p.gpsAttached);
     EXPECT_TRUE(p.sink.Messages().empty()) << "the load shows the failures: " << p.sink.AllTexts();
-    EXPECT_EQ(failures, (std::vector<std::string>{NoRoomFor(p, "B1"), NoRoomFor(p, "B2")}));
+    ASSERT_EQ(failures.size(), 1u);
+    EXPECT_EQ(RoomOmitted(failures[0]), NoRoomNaming(p, {"B1", "B2"}));
 
     const std::string xml = p.Xml();
     EXPECT_EQ(2, CountText(xml, "ext=\"GPS\"")) << xml;
@@ -749,10 +771,8 @@ TEST(GpsCommands, AnAttachOfFortyLinesThatCannotBeWrittenSaysSoInOneBoxThatFits)
         EXPECT_FALSE(p.Commands().AttachDataFile(DFK_GPS, true, nullptr));
     }
     ASSERT_EQ(1u, p.sink.Messages().size()) << p.sink.AllTexts();
-    std::string expected;
-    for (int i = 0; i < 10; ++i)
-        expected += NoRoomFor(p, names[size_t(i)]);
-    EXPECT_EQ(expected + "and 30 more\n", p.sink.Messages()[0].text);
+    EXPECT_EQ(RoomOmitted(p.sink.Messages()[0].text),
+              NoRoomNaming(p, std::vector<std::string>(names.begin(), names.begin() + 10), 30));
     EXPECT_EQ(before, p.Xml());
     EXPECT_FALSE(p.modified);
     EXPECT_EQ(1, p.reloads);
