@@ -84,6 +84,10 @@ public:
     // a change would leave them as they are, or the folder cannot be looked at. On a share the
     // times are asked of the storage itself, so that another computer's write shows in them.
     bool UnchangedSinceReading() const;
+    // Whether UnchangedSinceReading may ever say yes: false when the folder's times at the
+    // reading lay within the step of its clock, or the folder could not be read. A reader then
+    // reads each line's pair through the pair reader from the start.
+    bool MayTellUnchanged() const { return m_read && m_stampTells; }
 
     // Called by a writer of this process about to create an entry that readers holding a
     // listing must not miss (an intent record).

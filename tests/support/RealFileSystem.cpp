@@ -215,6 +215,24 @@ bool RealFileSystem::MountFat32() {
     return MountDriver(0, {"fusefat", "-f", "-s", "-o", "rw+", image, NewMountPoint(0)}, {});
 }
 
+std::map<std::string, int> RealFileSystem::Requests() const {
+    std::map<std::string, int> requests;
+    if (m_kind != Kind::Sshfs)
+        return requests;
+    std::istringstream lines(ReadFile(m_dir.File("sshfs-1.log")));
+    for (std::string line; std::getline(lines, line);) {
+        const size_t close = line.find("] ");
+        if (line.empty() || line[0] != '[' || close == std::string::npos)
+            continue;
+        const std::string name = line.substr(close + 2);
+        if (!name.empty() && std::all_of(name.begin(), name.end(), [](char c) {
+                return std::isupper(static_cast<unsigned char>(c)) || c == '_';
+            }))
+            ++requests[name];
+    }
+    return requests;
+}
+
 bool RealFileSystem::RemountReadOnly() {
     SMount &mount = m_mounts[0];
     if (!IsMounted() || !m_mounts[1].path.empty()) {
@@ -437,8 +455,10 @@ bool RealFileSystem::MountSshClient(int client, const std::string &served, const
                                 std::to_string(kSshPort) + (shared ? ",dir_cache=no" : "") +
                                 (readOnly ? ",ro" : "");
     const std::string &point = NewMountPoint(client);
+    // sshfs_debug: every request to the server is written to the driver's log, one line each
+    // ("[<id>] <REQUEST>"), which Requests() counts.
     return MountDriver(client,
-                       {"sshfs", "-f", "-F", "/dev/null", "-o", options,
+                       {"sshfs", "-f", "-o", "sshfs_debug", "-F", "/dev/null", "-o", options,
                         std::string("root@") + kServerAddress + ":" + served, point},
                        setup) &&
            UsableWithin(point, kMountSeconds);

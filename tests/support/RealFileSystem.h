@@ -4,6 +4,7 @@
 #include "tests/support/LoopDevice.h"
 #include "tests/support/TestSupport.h"
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,11 @@ public:
     // read: what was written through it stays (FAT32, exFAT, NTFS, sshfs). false, with Reason(),
     // when it did not mount so.
     bool RemountReadOnly();
+
+    // The requests the first client sent to the share's server so far, by kind ("OPEN",
+    // "READ", "LSTAT", "WRITE", ...): each is a round trip over the network. sshfs alone
+    // tells them; empty for the other kinds.
+    std::map<std::string, int> Requests() const;
 
     // The room left for files in folder (one of this file system's), in bytes; -1 when it cannot
     // be asked.

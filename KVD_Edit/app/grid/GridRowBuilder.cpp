@@ -291,32 +291,39 @@ void CGridRowBuild::ReadHeader() {
         return;
     }
     const std::string hdPath = m_finder.Find(m_folder, m_relative + ".hd");
-    if (!hdPath.empty())
-        m_headerFolder = ORQ::FolderOf(hdPath);
-    // Found through the folder's listing, which also tells whether the line has a replacement
-    // to finish before it is read.
-    auto header = std::make_shared<ORQ::Tamsel>();
-    m_headerLoaded = !hdPath.empty() &&
-                     !header->Load(hdPath.c_str(), ORQ::ST_FILE, m_finder.Listing(m_headerFolder));
-    if (!m_headerLoaded) {
+    if (hdPath.empty()) {
         errors += FormatC("Error Loading %s\n", Shown(".hd").c_str());
-        // A header that is there but cannot be read says why.
-        if (!hdPath.empty() && !header->GetLastMessage().empty())
-            errors += header->GetLastMessage() + "\n";
         MarkUnknown();
         return;
     }
-    long long holds = CDT1File::TraceCapacity(dt1Path, header->GetTamsel()->m_points,
-                                              m_finder.Listing(ORQ::FolderOf(dt1Path)));
-    // The pair is one write's when nothing in its folders got a new name since they were listed
-    // (one look at each folder); else it is read again as a single line is.
+    m_headerFolder = ORQ::FolderOf(hdPath);
     const ORQ::CFolderListing &hdFolder = m_finder.Listing(m_headerFolder);
     const ORQ::CFolderListing &dt1Folder = m_finder.Listing(ORQ::FolderOf(dt1Path));
-    if (!hdFolder.UnchangedSinceReading() ||
+    // Where the folders' listings can tell that nothing got a new name since they were read, the
+    // header is read through them (which also tells whether the line has a replacement to finish
+    // first) and the pair is one write's when one look at each folder finds it so; else the line
+    // is read through the pair reader, from the start where a folder was written within the step
+    // of its clock as it was listed.
+    auto header = std::make_shared<ORQ::Tamsel>();
+    long long holds = -1;
+    const bool listed = hdFolder.MayTellUnchanged() && dt1Folder.MayTellUnchanged();
+    if (listed) {
+        m_headerLoaded = !header->Load(hdPath.c_str(), ORQ::ST_FILE, hdFolder);
+        if (!m_headerLoaded) {
+            errors += FormatC("Error Loading %s\n", Shown(".hd").c_str());
+            // A header that is there but cannot be read says why.
+            if (!header->GetLastMessage().empty())
+                errors += header->GetLastMessage() + "\n";
+            MarkUnknown();
+            return;
+        }
+        holds = CDT1File::TraceCapacity(dt1Path, header->GetTamsel()->m_points, dt1Folder);
+    }
+    if (!listed || !hdFolder.UnchangedSinceReading() ||
         (&dt1Folder != &hdFolder && !dt1Folder.UnchangedSinceReading())) {
         auto again = std::make_shared<ORQ::Tamsel>();
         if (!ReadPairAgain(hdPath, dt1Path, *again, holds)) {
-            // The header read first is no part of a pair: the row has none.
+            // A header read through the listings is no part of a pair: the row has none.
             m_headerLoaded = false;
             errors += FormatC("Error Loading %s\n", Shown(".hd").c_str());
             if (!again->GetLastMessage().empty())
@@ -324,6 +331,7 @@ void CGridRowBuild::ReadHeader() {
             MarkUnknown();
             return;
         }
+        m_headerLoaded = true;
         header = std::move(again);
     } else {
         m_listed = ORQ::CListedPair(hdPath, m_finder.SharedListing(m_headerFolder),

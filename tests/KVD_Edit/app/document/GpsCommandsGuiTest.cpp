@@ -29,11 +29,15 @@
 #include <wx/menu.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <memory>
+#include <thread>
 
 #include <unistd.h>
 
@@ -822,4 +826,54 @@ TEST(GpsCommandsGui, OnANearlyFullStickEveryLineThatFitsAloneTakesItsGps) {
             strays.push_back(name);
     }
     EXPECT_TRUE(strays.empty()) << testing::PrintToString(strays);
+}
+
+// The open of a project on a share, as two computers mount it (without the client's own cache of
+// names and attributes): each line costs a few round trips to the server, whatever the size of
+// the project, and the open sends the server no request that writes. The requests a line, by
+// kind, are what the larger project adds over the smaller one.
+TEST(ShareOpen, ReadsEachLineInAFewRequestsAndWritesNothing) {
+    RealFileSystem share(RealFileSystem::Kind::Sshfs, RealFileSystem::Clients::Two);
+    if (!share.IsMounted())
+        GTEST_SKIP() << "sshfs not mounted: " << share.Reason();
+    auto requestsOfOpen = [&](int lines) {
+        const std::string folder = share.Path() + "/grid" + std::to_string(lines);
+        EXPECT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
+        const std::string path = WriteGridProject(folder, ManyLines(lines, 2));
+        // A project copied there a while ago: its folder's time no longer within the step of
+        // the share's clock, where a change would leave it as it is.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        std::map<std::string, int> requests = share.Requests();
+        for (auto &kind : requests)
+            kind.second = -kind.second;
+        {
+            OpenedProject p(path, lines);
+            EXPECT_TRUE(Sink().Messages().empty()) << Sink().AllTexts();
+        }
+        for (const auto &kind : share.Requests())
+            requests[kind.first] += kind.second;
+        return requests;
+    };
+    const int small = 40, large = 240;
+    const std::map<std::string, int> few = requestsOfOpen(small);
+    const std::map<std::string, int> many = requestsOfOpen(large);
+    // What one line asks of the server: its header and trace file opened (with their attributes,
+    // which the client asks beside each open), read and closed, the trace file's size, and one
+    // look at their folder after each read of them: 12. An open that locked each line it read
+    // asked about 80.
+    constexpr double kMostALine = 13;
+    double total = 0;
+    std::printf("%-10s %8s %8s %10s\n", "request", "40 lines", "240 lines", "a line");
+    for (const auto &kind : many) {
+        const auto fewer = few.find(kind.first);
+        const double aLine =
+            double(kind.second - (fewer == few.end() ? 0 : fewer->second)) / (large - small);
+        total += aLine;
+        std::printf("%-10s %8d %8d %10.2f\n", kind.first.c_str(),
+                    fewer == few.end() ? 0 : fewer->second, kind.second, aLine);
+    }
+    EXPECT_LE(total, kMostALine);
+    for (const char *write :
+         {"WRITE", "REMOVE", "RENAME", "MKDIR", "RMDIR", "SETSTAT", "FSETSTAT", "SYMLINK"})
+        EXPECT_EQ(many.count(write) ? many.at(write) : 0, 0) << write << " sent by an open";
 }
