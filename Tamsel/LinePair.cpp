@@ -73,28 +73,30 @@ int LoadBoth(const std::string &hdPath, const std::string &dt1Path, Tamsel &head
                                                                          : LINE_PAIR_NO_TRACES;
 }
 
-void ReportBusy(const std::string &hdPath) {
+void ReportBusy(const std::string &hdPath, int waitedMs) {
     ShowMessage("The line " + StemOf(LeafOf(hdPath)) + " (" + hdPath +
-                    ") was not read: " + CFileGroupReplacement::BusyText(hdPath) + ".",
+                    ") was not read: " + CFileGroupReplacement::BusyText(hdPath, waitedMs) + ".",
                 MB_OK | MB_ICONWARNING);
 }
 
 } // namespace
 
 int LoadLinePair(const std::string &hdName, const std::string &dt1Name, Tamsel &header,
-                 CDT1File &traces) {
+                 CDT1File &traces, int waitMs) {
     const std::string hdPath = ResolveLinePath(hdName);
     const std::string dt1Path = ResolveLinePath(dt1Name);
     // The messages of a read are shown once it is known to be whole: a mixed read is read again,
     // and says nothing.
     CHeldMessages kept;
     int result = LINE_PAIR_NO_HEADER;
-    const ELinePairRead pair =
-        ReadLinePair(hdPath, dt1Path, nullptr, [&](const CLinePairCheck &, int) {
+    const ELinePairRead pair = ReadLinePair(
+        hdPath, dt1Path, nullptr,
+        [&](const CLinePairCheck &, int) {
             kept.Drop();
             result = LoadBoth(hdPath, dt1Path, header, traces);
             return true;
-        });
+        },
+        waitMs);
     if (pair == PAIR_READ_WHOLE) {
         kept.Show();
         return result;
@@ -103,7 +105,7 @@ int LoadLinePair(const std::string &hdName, const std::string &dt1Name, Tamsel &
     kept.Restore();
     header.GprClear();
     traces = CDT1File();
-    ReportBusy(hdPath);
+    ReportBusy(hdPath, waitMs);
     return LINE_PAIR_BUSY;
 }
 
@@ -147,15 +149,15 @@ bool CLinePairCheck::WholeWith(const CFileStamp &headerState) const {
 
 ELinePairRead ReadLinePair(const std::string &hdPath, const std::string &dt1Path,
                            const CFileStamp *headerState,
-                           const std::function<bool(const CLinePairCheck &, int)> &read) {
+                           const std::function<bool(const CLinePairCheck &, int)> &read,
+                           int waitMs) {
     const std::string lockPath = ReplacementLockPath(hdPath);
     // This thread's own read-change-write of the line: no writer can come in.
     if (CReplacementLock::HeldHere(lockPath)) {
         const CLinePairCheck check(hdPath, dt1Path);
         return read(check, 0) ? PAIR_READ_WHOLE : PAIR_READ_STOPPED;
     }
-    const auto deadline = std::chrono::steady_clock::now() +
-                          std::chrono::milliseconds(CFileGroupReplacement::LockWait());
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     const std::string recordPath = ReplacementRecordPath(hdPath);
     const std::string line = StemOf(LeafOf(hdPath));
     for (int n = 0;; ++n) {

@@ -13,6 +13,7 @@
 // (a read-change-write) reads once, at once.
 
 #include "Tamsel/TamselExport.h"
+#include "orq_utils/storage/ReplacementLock.h"
 
 #include <functional>
 #include <string>
@@ -35,10 +36,10 @@ enum ELinePair {
 // Loads the header at hdPath and the trace file at dt1Path with the header's counts. A pending
 // record of the line is finished first, as the single loads do. The messages of the loads are
 // shown once the pair read is known to be whole (a mixed read is read again, and says nothing).
-// A line another program writes for longer than the writers' wait
-// (CFileGroupReplacement::LockWait) is reported busy, in the words of a refused write.
+// A line another program writes for longer than waitMs (the writers' wait unless given) is
+// reported busy, in the words of a refused write.
 TAMSEL_API int LoadLinePair(const std::string &hdPath, const std::string &dt1Path, Tamsel &header,
-                            CDT1File &traces);
+                            CDT1File &traces, int waitMs = kLineLockWaitMs);
 
 // The check of one read of a line's pair, for readers that load the files their own way: made
 // before the read (it notes the identity of the files both names lead to, asked afresh past a
@@ -92,12 +93,13 @@ enum ELinePairRead {
 // and says whether to go on (true) or stop. A first read that went on is asked of its check:
 // with WholeWith(*headerState) when headerState is given (a reader that read the header before),
 // else with Whole(). One that was not whole is read again once no write of the line is under way
-// (its record gone), until a read is whole or the writers' wait
-// (CFileGroupReplacement::LockWait) is spent: then busy, with errno EWOULDBLOCK. In a thread
-// that holds the line the one read is made at once. Nothing is shown: what a stopped or busy read
-// leaves and how a busy line is reported are the reader's.
+// (its record gone), until a read is whole or waitMs (in ms; the writers' wait unless given) is
+// spent: then busy, with errno EWOULDBLOCK. In a thread that holds the line the one read is made
+// at once. Nothing is shown: what a stopped or busy read leaves and how a busy line is reported
+// are the reader's.
 TAMSEL_API ELinePairRead
 ReadLinePair(const std::string &hdPath, const std::string &dt1Path, const CFileStamp *headerState,
-             const std::function<bool(const CLinePairCheck &check, int read)> &read);
+             const std::function<bool(const CLinePairCheck &check, int read)> &read,
+             int waitMs = kLineLockWaitMs);
 
 } // namespace ORQ

@@ -304,13 +304,14 @@ namespace {
 // counts, as one write left both files: while the header's file is still the one read and no
 // write of the line comes during the read. When one came, both files are read again under the
 // line's lock, and fresh receives that read's header: the traces are its, not the caller's.
-// False when the pair cannot be read so.
+// False when the pair cannot be read so, or a writer kept the line longer than waitMs.
 bool ReadTracesOfHeader(const ORQ::Tamsel &header, const std::string &dt1, CArray3D &data,
-                        std::unique_ptr<ORQ::Tamsel> &fresh) {
+                        std::unique_ptr<ORQ::Tamsel> &fresh, int waitMs) {
     const std::string hdPath = ORQ::ResolveLinePath(header.FilePathName());
     bool loaded = false;
     const ORQ::ELinePairRead pair = ORQ::ReadLinePair(
-        hdPath, dt1, &header.FileState(), [&](const ORQ::CLinePairCheck &, int read) {
+        hdPath, dt1, &header.FileState(),
+        [&](const ORQ::CLinePairCheck &, int read) {
             const ORQ::Tamsel *counts = &header;
             if (read > 0) {
                 fresh = std::make_unique<ORQ::Tamsel>();
@@ -323,7 +324,8 @@ bool ReadTracesOfHeader(const ORQ::Tamsel &header, const std::string &dt1, CArra
             const ORQ::STamsel &h = *counts->GetTamsel();
             loaded = data.ReadDt1(dt1.c_str(), h.m_traces, h.m_points) == 0;
             return true;
-        });
+        },
+        waitMs);
     return pair == ORQ::PAIR_READ_WHOLE && loaded;
 }
 
@@ -357,7 +359,7 @@ int CGPSDataSample::LoadLineGps(CGPSInfo *gps, const char *gpsPath, const ORQ::T
     if (h && h->m_gpsType == GPS_LATLONG) {
         CArray3D data;
         std::unique_ptr<ORQ::Tamsel> fresh;
-        if (!ReadTracesOfHeader(*header, dt1, data, fresh)) {
+        if (!ReadTracesOfHeader(*header, dt1, data, fresh, m_lineWrites.lockWaitMs)) {
             if (errors)
                 errors->AppendFormat("\nUnable to load data %s", dt1.c_str());
             return -1;
@@ -731,14 +733,16 @@ ORQ::CStr CGPSDataSample::WriteToLineFiles(CGPSInfo *gps, const char *hdPath, co
         ORQ::CStr error;
         bool wrote = false;
         for (;;) {
-            auto group = std::make_unique<ORQ::CFileGroupReplacement>(ORQ::kLineFileExtensions);
+            auto group = std::make_unique<ORQ::CFileGroupReplacement>(ORQ::kLineFileExtensions,
+                                                                      m_lineWrites);
             error = WriteLineOnce(*group, gps, hdPath, dt1Path, gpsMode, set, line, clear,
                                   gpsElevation, progress, false, &wrote);
             if (error.empty() && wrote) {
                 const std::string hd = hdPath ? hdPath : "", dt1 = dt1Path ? dt1Path : "";
                 together->Add(
                     std::move(group), hd,
-                    [=](CGPSDataSample &sample) {
+                    [=, options = m_lineWrites](CGPSDataSample &sample) {
+                        sample.SetLineWriteOptions(options);
                         return sample.WriteToLineFiles(gps, hd.c_str(), dt1.c_str(), gpsMode, set,
                                                        line, clear, gpsElevation, progress);
                     },
@@ -765,7 +769,7 @@ ORQ::CStr CGPSDataSample::WriteToLineFiles(CGPSInfo *gps, const char *hdPath, co
     // Another program's write of the line between this read and its commit makes the commit
     // refuse: the line is then read again and the change made over what that program wrote.
     for (int attempt = 1;; ++attempt) {
-        ORQ::CFileGroupReplacement group(ORQ::kLineFileExtensions);
+        ORQ::CFileGroupReplacement group(ORQ::kLineFileExtensions, m_lineWrites);
         const ORQ::CStr error = WriteLineOnce(group, gps, hdPath, dt1Path, gpsMode, set, line,
                                               clear, gpsElevation, progress);
         if (error.empty() || group.Error() != ESTALE || attempt >= kLineRewrites) {

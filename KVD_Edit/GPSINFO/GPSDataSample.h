@@ -4,15 +4,16 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "orq_utils/Str.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
 
 class CGPSInfo;
 class CGpsFileMemo;
 
 namespace ORQ {
-class CFileGroupReplacement;
 class CFolderListing;
 class Tamsel;
 } // namespace ORQ
@@ -30,6 +31,13 @@ class CGPSDataSample {
 public:
     CGPSDataSample() = default;
     virtual ~CGPSDataSample() = default;
+
+    // How the line writes (and the reads of a line's pair) wait for another writer of a line,
+    // and the faults a test injects into the writes; the program's unless set.
+    void SetLineWriteOptions(ORQ::CFileGroupReplacement::SOptions options) {
+        m_lineWrites = std::move(options);
+    }
+    const ORQ::CFileGroupReplacement::SOptions &LineWriteOptions() const { return m_lineWrites; }
 
     // Registers a line with at least points for traces 1 to traces and names it; -1.
     int AddLine(CGPSInfo *gps, int set, int orientation, int line, double step, int traces,
@@ -102,6 +110,7 @@ private:
                             bool gpsElevation, const std::function<void()> &progress,
                             bool commit = true, bool *wrote = nullptr);
 
+    ORQ::CFileGroupReplacement::SOptions m_lineWrites;
     bool m_lineBusy = false;
     bool m_lackedRoom = false;
     int m_writeError = 0;

@@ -7,39 +7,15 @@
 #include "orq_utils/storage/ReplacementLock.h"
 
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 #include <map>
 #include <set>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace ORQ {
-
-namespace {
-
-std::atomic<int> g_stopAfter{CFileGroupReplacement::STEP_NONE};
-std::atomic<CFileGroupReplacement::StepHook> g_stepHook{nullptr};
-std::atomic<int> g_lockWaitMs{kLineLockWaitMs};
-
-} // namespace
-
-void CFileGroupReplacement::SetStopAfter(EStep step) {
-    g_stopAfter = step;
-}
-
-void CFileGroupReplacement::SetStepHook(StepHook hook) {
-    g_stepHook = hook;
-}
-
-void CFileGroupReplacement::SetLockWait(int milliseconds) {
-    g_lockWaitMs = milliseconds < 0 ? kLineLockWaitMs : milliseconds;
-}
-
-int CFileGroupReplacement::LockWait() {
-    return g_lockWaitMs;
-}
 
 std::string CFileGroupReplacement::WaitText(const std::string &line, int leftMs) {
     const int seconds = (std::max(leftMs, 0) + 999) / 1000;
@@ -47,8 +23,8 @@ std::string CFileGroupReplacement::WaitText(const std::string &line, int leftMs)
            " (at most " + std::to_string(seconds) + " s more)";
 }
 
-std::string CFileGroupReplacement::BusyText(const std::string &lineFile) {
-    const int ms = g_lockWaitMs;
+std::string CFileGroupReplacement::BusyText(const std::string &lineFile, int waitedMs) {
+    const int ms = waitedMs;
     const std::string waited =
         ms >= 1000 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
     const std::string holder = CReplacementLock::HolderOf(ReplacementLockPath(lineFile));
@@ -64,7 +40,7 @@ bool CFileGroupReplacement::Hold(const std::string &hdFile) {
     // A record a killed write left is carried out first: the header it puts in place is the one
     // to hold and read.
     for (int tries = 0; tries < 8; ++tries) {
-        if (!m_hold->Take(hdFile, g_lockWaitMs))
+        if (!m_hold->Take(hdFile, m_options.lockWaitMs))
             return errno == ENOENT || LockRefused(hdFile);
         if (FinishPendingReplacementOf(hdFile, m_extensions) == PENDING_NONE || m_hold->StillAt())
             return true;
@@ -74,8 +50,11 @@ bool CFileGroupReplacement::Hold(const std::string &hdFile) {
 }
 
 CFileGroupReplacement::CFileGroupReplacement(std::vector<std::string> extensions)
-    : m_extensions(std::move(extensions)), m_lock(std::make_unique<CReplacementLock>()),
-      m_hold(std::make_unique<CLineHold>()) {}
+    : CFileGroupReplacement(std::move(extensions), SOptions()) {}
+
+CFileGroupReplacement::CFileGroupReplacement(std::vector<std::string> extensions, SOptions options)
+    : m_extensions(std::move(extensions)), m_options(std::move(options)),
+      m_lock(std::make_unique<CReplacementLock>()), m_hold(std::make_unique<CLineHold>()) {}
 
 CFileGroupReplacement::~CFileGroupReplacement() {
     // The members' temporaries go first, the line's lock (when a Commit part-way still holds
@@ -129,7 +108,7 @@ bool CFileGroupReplacement::Commit() {
     CLineCommand kept;
     const std::string line = StemOf(LeafOf(m_members.front()->Target()));
     std::vector<bool> committed(1, false);
-    if (m_lock->Take(ReplacementLockPath(recordPath), g_lockWaitMs, line))
+    if (m_lock->Take(ReplacementLockPath(recordPath), m_options.lockWaitMs, line))
         CommitHeld({this}, {recordPath}, {0}, committed);
     else
         LockRefused(m_members.front()->Target());
@@ -145,7 +124,7 @@ bool CFileGroupReplacement::LockRefused(const std::string &lineFile) {
     if (err != EWOULDBLOCK)
         return Fail(err, "the line's lock " + ReplacementLockPath(lineFile) +
                              " cannot be taken: " + std::strerror(err));
-    return Fail(EBUSY, BusyText(lineFile));
+    return Fail(EBUSY, BusyText(lineFile, m_options.lockWaitMs));
 }
 
 bool CFileGroupReplacement::NameHeld(const std::string &recordPath) {
@@ -293,9 +272,10 @@ CFileGroupReplacement::CommitTogether(const std::vector<CFileGroupReplacement *>
 
 bool CFileGroupReplacement::StopsAfter(EStep step,
                                        const std::vector<CFileGroupReplacement *> &groups) {
-    if (const StepHook hook = g_stepHook)
-        hook(step);
-    if (g_stopAfter != step)
+    const SOptions &options = groups.front()->m_options;
+    if (options.onStep)
+        options.onStep(step);
+    if (options.stopAfter != step)
         return false;
     for (CFileGroupReplacement *g : groups)
         for (auto &m : g->m_members)

@@ -4,9 +4,11 @@
 #include "orq_utils/storage/FileReplacement.h"
 // The reading side of a group: every user of groups finishes and tidies them.
 #include "orq_utils/storage/PendingReplacement.h"
+#include "orq_utils/storage/ReplacementLock.h"
 #include "orq_utils/storage/ReplacementRecord.h"
 #include "orq_utils/storage/ReplacementSweep.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -47,9 +49,31 @@ class CReplacementLock;
 // from a write that is still under way, and a writer removes only its own record.
 class ORQ_UTILS_API CFileGroupReplacement {
 public:
+    // The steps of a Commit, as a test stops or holds it after one. STEP_FIRST_RENAME comes
+    // between the record and the last rename: one member is in place.
+    enum EStep {
+        STEP_NONE = 0,
+        STEP_TEMPORARIES = 1,
+        STEP_RECORD = 2,
+        STEP_RENAMES = 3,
+        STEP_FIRST_RENAME = 4
+    };
+    // How a group waits, and the faults a test injects into it; the defaults are the program's.
+    struct SOptions {
+        // How long Hold and Commit wait for another writer of the line, in ms (0: only try).
+        int lockWaitMs = kLineLockWaitMs;
+        // After this step Commit leaves every file as it is (temporaries unlocked, record in
+        // place), as a kill would, and returns false with EINTR.
+        EStep stopAfter = STEP_NONE;
+        // Called in Commit after each step with its number (before a stop there): a test holds
+        // a writing process there, to act beside it or kill it.
+        std::function<void(EStep step)> onStep;
+    };
+
     // extensions: those of the line's files (without "."), as its readers pass them to
-    // FinishPendingReplacementOf.
+    // FinishPendingReplacementOf; options: as above.
     explicit CFileGroupReplacement(std::vector<std::string> extensions);
+    CFileGroupReplacement(std::vector<std::string> extensions, SOptions options);
     ~CFileGroupReplacement();
     CFileGroupReplacement(const CFileGroupReplacement &) = delete;
     CFileGroupReplacement &operator=(const CFileGroupReplacement &) = delete;
@@ -81,43 +105,24 @@ public:
     // once a step for all its lines instead of once a step for each: a write-back of many lines
     // spends most of its time in those flushes. A group whose line another writer holds at that
     // moment is committed after the others, alone, waiting for it as Commit does. Each group's
-    // result as its Commit's, with its Why and Error; the stops and the step hook apply once a
-    // step for all.
+    // result as its Commit's, with its Why and Error; the stop and the step callback of the first
+    // group apply once a step for all.
     static std::vector<bool> CommitTogether(const std::vector<CFileGroupReplacement *> &groups);
 
     // Why the last Hold or Commit failed, in words for a message, and its errno.
     const std::string &Why() const { return m_why; }
     int Error() const { return m_error; }
 
-    // For tests that stop the group as a kill would: after the step given, Commit leaves every
-    // file as it is (temporaries unlocked, record in place) and returns false with EINTR.
-    // STEP_FIRST_RENAME comes between the record and the last rename: one member is in place.
-    enum EStep {
-        STEP_NONE = 0,
-        STEP_TEMPORARIES = 1,
-        STEP_RECORD = 2,
-        STEP_RENAMES = 3,
-        STEP_FIRST_RENAME = 4
-    };
-    static void SetStopAfter(EStep step);
-    // For tests that hold a writing process at a step, to act beside it or kill it there: called
-    // in Commit after each step with its number (before a stop there). Null clears.
-    using StepHook = void (*)(EStep step);
-    static void SetStepHook(StepHook hook);
-    // How long Commit waits for another writer of its line (about 15 s unless set; a negative
-    // value restores that). For tests, which wait less.
-    static void SetLockWait(int milliseconds);
-    static int LockWait();
     // Why a writer (or a reader waiting for the writers) of the line of lineFile was kept from it
-    // for the whole wait, in words for a message; nothing was changed.
-    static std::string BusyText(const std::string &lineFile);
+    // for the whole wait of waitedMs, in words for a message; nothing was changed.
+    static std::string BusyText(const std::string &lineFile, int waitedMs = kLineLockWaitMs);
     // What a wait for the line (its name) says while it lasts, leftMs at most.
     static std::string WaitText(const std::string &line, int leftMs);
 
 private:
     bool Fail(int error, const std::string &why);
-    // Calls the step hook, then tells whether the groups stop after step (their members then
-    // left as a kill would leave them).
+    // Calls the first group's step callback, then tells whether the groups stop after step as
+    // its options say (their members then left as a kill would leave them).
     static bool StopsAfter(EStep step, const std::vector<CFileGroupReplacement *> &groups);
     // Whether the members form a group a reader would carry out; false through Fail.
     bool CheckMembers(const std::string &recordPath);
@@ -160,6 +165,7 @@ private:
     void EndCommit();
 
     std::vector<std::string> m_extensions;
+    SOptions m_options;
     std::unique_ptr<CReplacementLock> m_lock;
     std::unique_ptr<CLineHold> m_hold;
     std::vector<std::unique_ptr<CFileReplacement>> m_members;

@@ -242,12 +242,12 @@ TEST(TraceFileAccess, CapacityThroughAFolderListingIsTheFilesAfterItsPendingRepl
     SRadarLine longer = line;
     longer.traces = 35;
     const std::string bytes = kvdtest::RadarTraceBytes(longer);
-    ORQ::CFileGroupReplacement::SetStopAfter(ORQ::CFileGroupReplacement::STEP_RECORD);
-    ORQ::CFileGroupReplacement group(ORQ::kLineFileExtensions);
+    ORQ::CFileGroupReplacement::SOptions stopped;
+    stopped.stopAfter = ORQ::CFileGroupReplacement::STEP_RECORD;
+    ORQ::CFileGroupReplacement group(ORQ::kLineFileExtensions, stopped);
     ORQ::CFileReplacement &d = group.Add(dt1);
     EXPECT_TRUE(d.Open() && d.Write(bytes.data(), bytes.size()) && d.Finish());
     EXPECT_FALSE(group.Commit());
-    ORQ::CFileGroupReplacement::SetStopAfter(ORQ::CFileGroupReplacement::STEP_NONE);
 
     EXPECT_EQ(CDT1File::TraceCapacity(dt1, line.samples, listing), 35)
         << "the replacement is finished before the file is measured";

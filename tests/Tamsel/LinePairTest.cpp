@@ -42,9 +42,10 @@ struct STaggedLine {
     }
 };
 
-bool WritePair(const std::string &base, long tag) {
+bool WritePair(const std::string &base, long tag,
+               const ORQ::CFileGroupReplacement::SOptions &options = {}) {
     const STaggedLine pair(tag);
-    ORQ::CFileGroupReplacement group(ORQ::kLineFileExtensions);
+    ORQ::CFileGroupReplacement group(ORQ::kLineFileExtensions, options);
     ORQ::CFileReplacement &d = group.Add(base + ".dt1");
     ORQ::CFileReplacement &h = group.Add(base + ".hd");
     return d.Open() && d.Write(pair.dt1.data(), pair.dt1.size()) && d.Finish() && h.Open() &&
@@ -125,13 +126,13 @@ TEST(LinePair, ALineAWriterKeepsIsReportedBusy) {
     kvdtest::CaptureSink sink;
     const std::string base = dir.File("X03");
     ASSERT_TRUE(WritePair(base, 7));
-    kvdtest::CHeldWriter writer([&] { return WritePair(base, 8); }, {Group::STEP_FIRST_RENAME});
+    kvdtest::CHeldWriter writer(
+        [&](const Group::SOptions &options) { return WritePair(base, 8, options); },
+        {Group::STEP_FIRST_RENAME});
     ASSERT_EQ(writer.WaitHeld(10000), Group::STEP_FIRST_RENAME);
-    Group::SetLockWait(300);
     ORQ::Tamsel header;
     CDT1File traces;
-    const int result = ORQ::LoadLinePair(base + ".hd", base + ".dt1", header, traces);
-    Group::SetLockWait(-1);
+    const int result = ORQ::LoadLinePair(base + ".hd", base + ".dt1", header, traces, 300);
     EXPECT_EQ(result, ORQ::LINE_PAIR_BUSY);
     EXPECT_FALSE(header.IsLoaded());
     EXPECT_EQ(traces.TrcCnt(), 0u);
@@ -180,11 +181,12 @@ TEST(LinePair, ReadLinePairReadsAgainUntilWholeOrStopped) {
         std::unique_ptr<kvdtest::CHeldWriter> writer;
         if (row.when == WRITER_KEEPS_LINE) {
             writer = std::make_unique<kvdtest::CHeldWriter>(
-                [&] { return WritePair(base, 8); },
+                [&](const Group::SOptions &options) { return WritePair(base, 8, options); },
                 std::initializer_list<Group::EStep>{Group::STEP_FIRST_RENAME});
             ASSERT_EQ(writer->WaitHeld(10000), Group::STEP_FIRST_RENAME);
-            Group::SetLockWait(300);
         }
+        // A writer that keeps the line is waited for briefly.
+        const int waitMs = row.when == WRITER_KEEPS_LINE ? 300 : ORQ::kLineLockWaitMs;
         int reads = 0;
         long lastTag = -1;
         const auto read = [&](const ORQ::CLinePairCheck &, int n) {
@@ -197,10 +199,9 @@ TEST(LinePair, ReadLinePairReadsAgainUntilWholeOrStopped) {
             }
             return row.when != STOP;
         };
-        const ORQ::ELinePairRead result =
-            ORQ::ReadLinePair(base + ".hd", base + ".dt1",
-                              row.when == WRITE_AFTER_HEADER ? &before.FileState() : nullptr, read);
-        Group::SetLockWait(-1);
+        const ORQ::ELinePairRead result = ORQ::ReadLinePair(
+            base + ".hd", base + ".dt1",
+            row.when == WRITE_AFTER_HEADER ? &before.FileState() : nullptr, read, waitMs);
         EXPECT_EQ(result, row.result);
         EXPECT_EQ(reads, row.reads);
         EXPECT_EQ(lastTag, row.lastTag);

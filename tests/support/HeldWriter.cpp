@@ -13,26 +13,24 @@ namespace kvdtest {
 
 namespace {
 
-// Set in the child only, before its body runs.
-unsigned g_holds = 0;
-int g_readyFd = -1;
-int g_goFd = -1;
-
-void HoldAt(ORQ::CFileGroupReplacement::EStep step) {
-    if (!(g_holds & (1u << step)))
+// In the child: tells the test (readyFd) that it stopped after step when holds names it, and
+// waits for its go (goFd).
+void HoldAt(ORQ::CFileGroupReplacement::EStep step, unsigned holds, int readyFd, int goFd) {
+    if (!(holds & (1u << step)))
         return;
     const char byte = static_cast<char>(step);
-    if (::write(g_readyFd, &byte, 1) != 1)
+    if (::write(readyFd, &byte, 1) != 1)
         return;
     char go = 0;
     // A test that went away (end of file) lets the child go on.
-    while (::read(g_goFd, &go, 1) < 0 && errno == EINTR) {
+    while (::read(goFd, &go, 1) < 0 && errno == EINTR) {
     }
 }
 
 } // namespace
 
-CHeldWriter::CHeldWriter(const std::function<bool()> &body, std::initializer_list<EStep> holds) {
+CHeldWriter::CHeldWriter(const std::function<bool(const Options &options)> &body,
+                         std::initializer_list<EStep> holds) {
     int ready[2], go[2];
     if (::pipe(ready) != 0)
         return;
@@ -46,12 +44,14 @@ CHeldWriter::CHeldWriter(const std::function<bool()> &body, std::initializer_lis
     if (m_pid == 0) {
         ::close(ready[0]);
         ::close(go[1]);
-        g_readyFd = ready[1];
-        g_goFd = go[0];
+        unsigned held = 0;
         for (EStep step : holds)
-            g_holds |= 1u << step;
-        ORQ::CFileGroupReplacement::SetStepHook(&HoldAt);
-        const bool ok = body();
+            held |= 1u << step;
+        Options options;
+        options.onStep = [held, readyFd = ready[1], goFd = go[0]](EStep step) {
+            HoldAt(step, held, readyFd, goFd);
+        };
+        const bool ok = body(options);
         // No exit handlers: they belong to the test process.
         ::_exit(ok ? 0 : 1);
     }

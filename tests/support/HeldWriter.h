@@ -17,10 +17,13 @@ namespace kvdtest {
 class CHeldWriter {
 public:
     using EStep = ORQ::CFileGroupReplacement::EStep;
+    using Options = ORQ::CFileGroupReplacement::SOptions;
 
     // Runs body in a forked child (its exit code: 0 when body returns true, else 1), which
-    // stops after each of the steps holds names, in every group it commits.
-    CHeldWriter(const std::function<bool()> &body, std::initializer_list<EStep> holds);
+    // stops after each of the steps holds names, in every group made with the options body is
+    // handed (directly, or through the object that makes its groups).
+    CHeldWriter(const std::function<bool(const Options &options)> &body,
+                std::initializer_list<EStep> holds);
     // A child still running is killed.
     ~CHeldWriter();
     CHeldWriter(const CHeldWriter &) = delete;

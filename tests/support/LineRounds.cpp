@@ -28,9 +28,10 @@ using Clock = std::chrono::steady_clock;
 const std::vector<std::string> kLinePairExtensions = {"hd", "dt1"};
 
 // Writes the line GPS01 of folder as one group with both files tagged, the trace file first
-// as the GPS write-back writes it; the Commit's result.
-bool WriteTagged(const std::string &folder, const std::string &tag) {
-    CFileGroupReplacement group(kLinePairExtensions);
+// as the GPS write-back writes it, with the group's options given; the Commit's result.
+bool WriteTagged(const std::string &folder, const std::string &tag,
+                 const CFileGroupReplacement::SOptions &options) {
+    CFileGroupReplacement group(kLinePairExtensions, options);
     const std::string dt1 = "tag " + tag + "\n" + std::string(2048, 't');
     const std::string hd = "tag " + tag + "\n";
     CFileReplacement &d = group.Add(folder + "/GPS01.dt1");

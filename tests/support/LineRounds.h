@@ -4,6 +4,8 @@
 // tests of the line locks and of the real file systems run them: writers tag both files of each
 // write alike, so a pair whose files carry different tags is a mix of two writes.
 
+#include "orq_utils/storage/FileGroupReplacement.h"
+
 #include <functional>
 #include <string>
 #include <sys/types.h>
@@ -17,8 +19,9 @@ class RealFileSystem;
 extern const std::vector<std::string> kLinePairExtensions;
 
 // Writes the line GPS01 of folder as one group with both files tagged, the trace file first as
-// the GPS write-back writes it; the Commit's result.
-bool WriteTagged(const std::string &folder, const std::string &tag);
+// the GPS write-back writes it, with the group's options given; the Commit's result.
+bool WriteTagged(const std::string &folder, const std::string &tag,
+                 const ORQ::CFileGroupReplacement::SOptions &options = {});
 // The tag a file of the line carries; empty when it has none.
 std::string TagOf(const std::string &path);
 // The pair as it lies on disk: the tag of both files, or how it is torn ("mixed: ...").
@@ -27,8 +30,7 @@ std::string PairOnDisk(const std::string &folder);
 // receives whether a record was carried out.
 std::string ReadLine(const std::string &folder, bool *pending = nullptr);
 // The files in folder besides the line's two (FilesIn, through fs where folder is on one).
-std::vector<std::string> Leftovers(const std::string &folder,
-                                   const RealFileSystem *fs = nullptr);
+std::vector<std::string> Leftovers(const std::string &folder, const RealFileSystem *fs = nullptr);
 
 // A forked child running loop, which never returns by itself.
 pid_t Start(const std::function<void()> &loop);

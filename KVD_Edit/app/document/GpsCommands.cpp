@@ -541,6 +541,7 @@ std::vector<std::string> CGpsCommands::WriteRows(int kind, const std::vector<SGr
             told = [done, r](const CStr &error) { done(*r, error); };
         // Topography from the GPS elevations is written as topography: the positions stay.
         CGPSDataSample sample;
+        sample.SetLineWriteOptions(m_lineWrites);
         const std::string error =
             sample.WriteToLineFiles(gps, hd.c_str(), dt1.c_str(), kind == DFK_GPS, r->setIndex,
                                     r->lineIndex, clear, gpsElevation, BusyTick, told);
@@ -570,13 +571,15 @@ namespace {
 
 // Writes the kind's file of the line of hdPath from its trace headers, the header and the trace
 // file read as one write left them; kNothingRecovered when the header holds none of the kind.
-int RecoverFromLine(const std::string &hdPath, int kind) {
+// A writer that keeps the line longer than waitMs makes it busy.
+int RecoverFromLine(const std::string &hdPath, int kind, int waitMs) {
     const std::string hdFile = ORQ::ResolveLinePath(hdPath);
     const std::string dt1File =
         ORQ::ResolveLinePath(hdPath.substr(0, hdPath.size() >= 2 ? hdPath.size() - 2 : 0) + "dt1");
     int result = CGpsCommands::kNothingRecovered;
-    const ORQ::ELinePairRead pair =
-        ORQ::ReadLinePair(hdFile, dt1File, nullptr, [&](const ORQ::CLinePairCheck &check, int) {
+    const ORQ::ELinePairRead pair = ORQ::ReadLinePair(
+        hdFile, dt1File, nullptr,
+        [&](const ORQ::CLinePairCheck &check, int) {
             result = CGpsCommands::kNothingRecovered;
             ORQ::Tamsel header;
             if (header.Load(hdPath.c_str(), ORQ::ST_FILE) || !header.GetTamsel())
@@ -594,12 +597,13 @@ int RecoverFromLine(const std::string &hdPath, int kind) {
             result =
                 WriteGpsFileFromTraces(hdPath, hd.m_traces, hd.m_points, step, kind, unit, &check);
             return result == RECOVERY_PAIR_CHANGED;
-        });
+        },
+        waitMs);
     if (pair == ORQ::PAIR_READ_BUSY) {
-        ORQ::ShowMessage("The line " + ORQ::StemOf(ORQ::LeafOf(hdFile)) + " (" + hdFile +
-                             ") was not read: " + ORQ::CFileGroupReplacement::BusyText(hdFile) +
-                             ".",
-                         ORQ::MB_OK | ORQ::MB_ICONWARNING);
+        ORQ::ShowMessage(
+            "The line " + ORQ::StemOf(ORQ::LeafOf(hdFile)) + " (" + hdFile +
+                ") was not read: " + ORQ::CFileGroupReplacement::BusyText(hdFile, waitMs) + ".",
+            ORQ::MB_OK | ORQ::MB_ICONWARNING);
         return RECOVERY_TRACES_UNREADABLE;
     }
     return result;
@@ -622,7 +626,7 @@ int CGpsCommands::RecoverDataFile(int kind, SGridInfo *row, bool reload) {
         if (Exists(RowFilePath(folder, *r, DataKindExtension(kind))))
             continue;
         const std::string hdPath = RowFilePath(folder, *r, "hd");
-        const int recovered = RecoverFromLine(hdPath, kind);
+        const int recovered = RecoverFromLine(hdPath, kind, m_lineWrites.lockWaitMs);
         if (recovered == kNothingRecovered)
             continue;
         result = recovered;

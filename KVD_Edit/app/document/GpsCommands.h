@@ -3,11 +3,13 @@
 #include "KVD_Edit/GPSINFO/GpsFileRecovery.h"
 #include "KVD_Edit/app/grid/GridInfo.h"
 #include "orq_utils/Str.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
 
 #include <functional>
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class CGPSInfo;
@@ -117,6 +119,12 @@ public:
         "left as it was.\n";
 
     explicit CGpsCommands(IGpsCommandHost &host) : m_host(host) {}
+    // How the commands' line writes and reads wait for another writer of a line, and the faults
+    // a test injects into the writes (CGPSDataSample::SetLineWriteOptions); the program's unless
+    // set.
+    void SetLineWriteOptions(ORQ::CFileGroupReplacement::SOptions options) {
+        m_lineWrites = std::move(options);
+    }
 
     // Attaches the file of the kind beside each row whose status for the kind is 2. Without a
     // row, asks first whether all lines are meant (exactly one row selected). With reload, the
@@ -182,6 +190,7 @@ private:
 
     IGpsCommandHost &m_host;
     std::unique_ptr<CLineNodes> m_lines;
+    ORQ::CFileGroupReplacement::SOptions m_lineWrites;
 };
 
 // Loads the file at path (below folder, the project folder) for one row into the GPS data:

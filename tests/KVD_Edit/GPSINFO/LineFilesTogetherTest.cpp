@@ -58,10 +58,12 @@ struct LinePair : ::testing::Test {
             << errors;
     }
 
-    // Merges (positions in) or removes (positions out); the write-back's error text.
-    std::string Write(bool merge) {
-        return CGPSDataSample().WriteToLineFiles(&gps, hd.c_str(), dt1.c_str(), true, 0, 0, !merge,
-                                                 false);
+    // Merges (positions in) or removes (positions out) with the line write options given; the
+    // write-back's error text.
+    std::string Write(bool merge, const ORQ::CFileGroupReplacement::SOptions &options = {}) {
+        CGPSDataSample sample;
+        sample.SetLineWriteOptions(options);
+        return sample.WriteToLineFiles(&gps, hd.c_str(), dt1.c_str(), true, 0, 0, !merge, false);
     }
 
     // Reads the line as the program does (which finishes a pending replacement first): "new"
@@ -102,15 +104,6 @@ struct LinePair : ::testing::Test {
     }
 };
 
-struct StopAfter {
-    explicit StopAfter(ORQ::CFileGroupReplacement::EStep step) {
-        ORQ::CFileGroupReplacement::SetStopAfter(step);
-    }
-    ~StopAfter() {
-        ORQ::CFileGroupReplacement::SetStopAfter(ORQ::CFileGroupReplacement::STEP_NONE);
-    }
-};
-
 } // namespace
 
 TEST_F(LinePair, MergeStoppedAfterEachStepReadsAsAWholePair) {
@@ -125,10 +118,9 @@ TEST_F(LinePair, MergeStoppedAfterEachStepReadsAsAWholePair) {
         SCOPED_TRACE(row.step);
         ASSERT_EQ(Write(false), "");
         ASSERT_EQ(ReadPair(), "old");
-        {
-            StopAfter stop(row.step);
-            EXPECT_NE(Write(true), "") << "a stopped write-back reports its failure";
-        }
+        Group::SOptions stopped;
+        stopped.stopAfter = row.step;
+        EXPECT_NE(Write(true, stopped), "") << "a stopped write-back reports its failure";
         EXPECT_EQ(ReadPair(), row.expected);
         EXPECT_FALSE(kvdtest::FileExists(ORQ::ReplacementRecordPath(hd)))
             << "the read finished the record";
@@ -175,8 +167,8 @@ TEST_F(LinePair, AWriteBackOfALineAnotherProgramKeepsFailsWithAMessage) {
     const std::string oldHd = kvdtest::ReadFile(hd), oldDt1 = kvdtest::ReadFile(dt1);
     // The other program writes the pair as it is.
     kvdtest::CHeldWriter other(
-        [&] {
-            Group group(ORQ::kLineFileExtensions);
+        [&](const Group::SOptions &options) {
+            Group group(ORQ::kLineFileExtensions, options);
             ORQ::CFileReplacement &d = group.Add(dt1);
             ORQ::CFileReplacement &h = group.Add(hd);
             return d.Open() && d.Write(oldDt1.data(), oldDt1.size()) && d.Finish() && h.Open() &&
@@ -184,9 +176,9 @@ TEST_F(LinePair, AWriteBackOfALineAnotherProgramKeepsFailsWithAMessage) {
         },
         {Group::STEP_TEMPORARIES});
     ASSERT_EQ(other.WaitHeld(10000), Group::STEP_TEMPORARIES);
-    Group::SetLockWait(200);
-    const std::string error = Write(true);
-    Group::SetLockWait(-1);
+    Group::SOptions shortWait;
+    shortWait.lockWaitMs = 200;
+    const std::string error = Write(true, shortWait);
     EXPECT_NE(error.find("another program is writing the files of the line LINE01"),
               std::string::npos)
         << error;
@@ -222,27 +214,30 @@ TEST_F(LinePair, AGpsWriteBackAndATopographyMergeOfOneLineNeverLoseEitherInSilen
     for (const auto &row : rows) {
         SCOPED_TRACE(row.name);
         ASSERT_TRUE(kvdtest::WriteRadarLine(base, line));
-        auto merge = [&](bool gpsMode) {
-            return CGPSDataSample().WriteToLineFiles(&gps, hd.c_str(), dt1.c_str(), gpsMode, 0, 0,
-                                                     false, false);
+        auto merge = [&](bool gpsMode, const Group::SOptions &options) {
+            CGPSDataSample sample;
+            sample.SetLineWriteOptions(options);
+            return sample.WriteToLineFiles(&gps, hd.c_str(), dt1.c_str(), gpsMode, 0, 0, false,
+                                           false);
         };
-        kvdtest::CHeldWriter first([&] { return merge(row.gpsFirst).empty(); },
-                                   {Group::STEP_TEMPORARIES});
+        kvdtest::CHeldWriter first(
+            [&](const Group::SOptions &options) { return merge(row.gpsFirst, options).empty(); },
+            {Group::STEP_TEMPORARIES});
         ASSERT_EQ(first.WaitHeld(10000), Group::STEP_TEMPORARIES);
         std::thread letGo;
+        Group::SOptions secondOptions;
         if (row.waitMs)
-            Group::SetLockWait(row.waitMs);
+            secondOptions.lockWaitMs = row.waitMs;
         else
             letGo = std::thread([&] {
                 std::this_thread::sleep_for(std::chrono::milliseconds(300));
                 first.Go();
             });
-        const std::string second = merge(!row.gpsFirst);
+        const std::string second = merge(!row.gpsFirst, secondOptions);
         if (letGo.joinable())
             letGo.join();
         else
             first.Go();
-        Group::SetLockWait(-1);
         EXPECT_EQ(first.Wait(10000), 0);
 
         ORQ::Tamsel header;
@@ -337,11 +332,14 @@ TEST_F(LinePair, AFailedLineIsToldOnceWithItsFileAndTheSystemsReason) {
                 std::optional<kvdtest::ScopedFileSizeLimit> full;
                 if (std::string(c.name) == "no room for the trace file")
                     full.emplace(4096);
-                std::optional<StopAfter> stop;
-                if (c.atCommit)
-                    stop.emplace(ORQ::CFileGroupReplacement::STEP_TEMPORARIES);
-                result = CGPSDataSample().WriteToLineFiles(&gps, hd.c_str(), dt1.c_str(), true, 0,
-                                                           0, false, false, {}, done);
+                CGPSDataSample sample;
+                if (c.atCommit) {
+                    ORQ::CFileGroupReplacement::SOptions stopped;
+                    stopped.stopAfter = ORQ::CFileGroupReplacement::STEP_TEMPORARIES;
+                    sample.SetLineWriteOptions(stopped);
+                }
+                result = sample.WriteToLineFiles(&gps, hd.c_str(), dt1.c_str(), true, 0, 0, false,
+                                                 false, {}, done);
                 if (writes)
                     failures = writes->Finish();
             }

@@ -42,9 +42,10 @@ std::vector<std::string> OtherNames(const std::string &folder, std::set<std::str
     return names;
 }
 
-// Writes a.hd and a.dt1 as one group with the given texts; the Commit's result.
-bool WritePair(const std::string &folder, const std::string &hd, const std::string &dt1) {
-    CFileGroupReplacement group(kLine);
+// Writes a.hd and a.dt1 as one group with the given texts and options; the Commit's result.
+bool WritePair(const std::string &folder, const std::string &hd, const std::string &dt1,
+               const CFileGroupReplacement::SOptions &options = {}) {
+    CFileGroupReplacement group(kLine, options);
     CFileReplacement &h = group.Add(folder + "/a.hd");
     CFileReplacement &d = group.Add(folder + "/a.dt1");
     EXPECT_TRUE(h.Open() && h.Write(hd.data(), hd.size()) && h.Finish());
@@ -78,12 +79,12 @@ bool CommitNewContent(const std::string &folder, std::initializer_list<const cha
     return committed;
 }
 
-struct StopAfter {
-    explicit StopAfter(CFileGroupReplacement::EStep step) {
-        CFileGroupReplacement::SetStopAfter(step);
-    }
-    ~StopAfter() { CFileGroupReplacement::SetStopAfter(CFileGroupReplacement::STEP_NONE); }
-};
+// Options that stop a group after step as a kill would.
+CFileGroupReplacement::SOptions StopAfter(CFileGroupReplacement::EStep step) {
+    CFileGroupReplacement::SOptions options;
+    options.stopAfter = step;
+    return options;
+}
 
 } // namespace
 
@@ -113,12 +114,9 @@ TEST(FileGroupReplacement, StoppedAfterEachStepTheNextReaderFindsAWholePair) {
         TempDir dir;
         WriteFile(dir.File("a.hd"), "old header");
         WriteFile(dir.File("a.dt1"), "old traces");
-        {
-            StopAfter stop(row.step);
-            errno = 0;
-            EXPECT_FALSE(WritePair(dir.Path(), "new header", "new traces"));
-            EXPECT_EQ(errno, EINTR);
-        }
+        errno = 0;
+        EXPECT_FALSE(WritePair(dir.Path(), "new header", "new traces", StopAfter(row.step)));
+        EXPECT_EQ(errno, EINTR);
         EXPECT_EQ(FileExists(ORQ::ReplacementRecordPath(dir.File("a.hd"))),
                   row.step != CFileGroupReplacement::STEP_TEMPORARIES);
 
@@ -144,10 +142,8 @@ TEST(FileGroupReplacement, TheNextWriteOfATargetRemovesItsStaleTemporaries) {
     TempDir dir;
     WriteFile(dir.File("a.hd"), "old header");
     WriteFile(dir.File("a.dt1"), "old traces");
-    {
-        StopAfter stop(CFileGroupReplacement::STEP_TEMPORARIES);
-        EXPECT_FALSE(WritePair(dir.Path(), "new header", "new traces"));
-    }
+    EXPECT_FALSE(WritePair(dir.Path(), "new header", "new traces",
+                           StopAfter(CFileGroupReplacement::STEP_TEMPORARIES)));
     EXPECT_EQ(OtherNames(dir.Path(), {"a.hd", "a.dt1"}).size(), 2u);
     ASSERT_TRUE(ORQ::ReplaceFileContent(dir.File("a.hd"), "single header"));
     ASSERT_EQ(OtherNames(dir.Path(), {"a.hd", "a.dt1"}).size(), 1u)
@@ -443,13 +439,14 @@ void WriteOldPairs(const std::string &folder) {
 }
 
 // The groups of the lines of kTogether (the lines given), each member written "<what> header L1"
-// and so on.
+// and so on, each group with the options given.
 std::vector<std::unique_ptr<CFileGroupReplacement>>
 WrittenGroups(const std::string &folder, const std::string &what,
-              std::vector<std::string> lines = {kTogether, kTogether + 3}) {
+              std::vector<std::string> lines = {kTogether, kTogether + 3},
+              const CFileGroupReplacement::SOptions &options = {}) {
     std::vector<std::unique_ptr<CFileGroupReplacement>> groups;
     for (const std::string &line : lines) {
-        groups.push_back(std::make_unique<CFileGroupReplacement>(kLine));
+        groups.push_back(std::make_unique<CFileGroupReplacement>(kLine, options));
         for (const char *kind : {"header", "traces"}) {
             CFileReplacement &m = groups.back()->Add(
                 folder + "/" + line + (std::string(kind) == "header" ? ".hd" : ".dt1"));
@@ -492,8 +489,9 @@ TEST(FileGroupReplacement, LinesCommittedTogetherAndKilledAfterAStepEachReadAsAW
         TempDir dir;
         WriteOldPairs(dir.Path());
         kvdtest::CHeldWriter writer(
-            [&] {
-                const auto groups = WrittenGroups(dir.Path(), "new");
+            [&](const Group::SOptions &options) {
+                const auto groups =
+                    WrittenGroups(dir.Path(), "new", {kTogether, kTogether + 3}, options);
                 const std::vector<bool> done =
                     Group::CommitTogether(kvdtest::GroupPointers(groups));
                 return std::count(done.begin(), done.end(), true) == 3;
@@ -519,13 +517,15 @@ TEST(FileGroupReplacement, ALineAnotherWriterHoldsIsCommittedAfterTheOthers) {
     TempDir dir;
     WriteOldPairs(dir.Path());
     kvdtest::CHeldWriter other(
-        [&] { return WrittenGroups(dir.Path(), "other", {"L2"}).front()->Commit(); },
+        [&](const Group::SOptions &options) {
+            return WrittenGroups(dir.Path(), "other", {"L2"}, options).front()->Commit();
+        },
         {Group::STEP_TEMPORARIES});
     ASSERT_EQ(other.WaitHeld(10000), Group::STEP_TEMPORARIES);
-    const auto groups = WrittenGroups(dir.Path(), "new");
-    Group::SetLockWait(200);
+    Group::SOptions shortWait;
+    shortWait.lockWaitMs = 200;
+    const auto groups = WrittenGroups(dir.Path(), "new", {kTogether, kTogether + 3}, shortWait);
     const std::vector<bool> done = Group::CommitTogether(kvdtest::GroupPointers(groups));
-    Group::SetLockWait(-1);
     EXPECT_EQ(done, (std::vector<bool>{true, false, true}));
     EXPECT_EQ(groups[1]->Error(), EBUSY);
     EXPECT_NE(groups[1]->Why().find("another program is writing the files of the line L2"),

@@ -31,14 +31,14 @@ const std::vector<std::string> kExtensions = {"hd", "dt1"};
 // Writes a.hd and a.dt1 as one group, stopped right after its intent record as a kill would
 // stop it: the record stands and the new pair counts.
 void WritePairStoppedAfterRecord(const std::string &folder) {
-    CFileGroupReplacement::SetStopAfter(CFileGroupReplacement::STEP_RECORD);
-    CFileGroupReplacement group(kExtensions);
+    CFileGroupReplacement::SOptions stopped;
+    stopped.stopAfter = CFileGroupReplacement::STEP_RECORD;
+    CFileGroupReplacement group(kExtensions, stopped);
     CFileReplacement &h = group.Add(folder + "/a.hd");
     CFileReplacement &d = group.Add(folder + "/a.dt1");
     EXPECT_TRUE(h.Open() && h.Write("new header", 10) && h.Finish());
     EXPECT_TRUE(d.Open() && d.Write("new traces, longer", 18) && d.Finish());
     EXPECT_FALSE(group.Commit());
-    CFileGroupReplacement::SetStopAfter(CFileGroupReplacement::STEP_NONE);
 }
 
 // The old pair a.hd and a.dt1 in folder, a listing of it, and the pair written again and stopped

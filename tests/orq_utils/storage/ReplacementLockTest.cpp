@@ -76,8 +76,9 @@ TEST(ReplacementLock, ATidyFromAnOlderListingLeavesAKilledWritesPairWhole) {
     TempDir dir;
     const std::string folder = dir.Path();
     ASSERT_TRUE(WriteTagged(folder, "old"));
-    CHeldWriter writer([&] { return WriteTagged(folder, "killed"); },
-                       {Group::STEP_TEMPORARIES, Group::STEP_FIRST_RENAME});
+    CHeldWriter writer(
+        [&](const Group::SOptions &options) { return WriteTagged(folder, "killed", options); },
+        {Group::STEP_TEMPORARIES, Group::STEP_FIRST_RENAME});
     ASSERT_EQ(writer.WaitHeld(10000), Group::STEP_TEMPORARIES);
 
     ORQ::CFolderListing listing(folder);
@@ -113,11 +114,13 @@ TEST(ReplacementLock, AWriterWaitsForTheOneBeforeAndEachRemovesOnlyItsOwnRecord)
     TempDir dir;
     const std::string folder = dir.Path();
     ASSERT_TRUE(WriteTagged(folder, "old"));
-    CHeldWriter y([&] { return WriteTagged(folder, "Y"); }, {Group::STEP_RENAMES});
+    CHeldWriter y([&](const Group::SOptions &options) { return WriteTagged(folder, "Y", options); },
+                  {Group::STEP_RENAMES});
     ASSERT_EQ(y.WaitHeld(10000), Group::STEP_RENAMES);
     ASSERT_EQ(ReadFile(RecordOf(folder)).empty(), false);
 
-    CHeldWriter x([&] { return WriteTagged(folder, "X"); }, {Group::STEP_FIRST_RENAME});
+    CHeldWriter x([&](const Group::SOptions &options) { return WriteTagged(folder, "X", options); },
+                  {Group::STEP_FIRST_RENAME});
     const Group::EStep early = x.WaitHeld(600);
     EXPECT_EQ(early, Group::STEP_NONE) << "X went on while Y still had the line";
     if (early == Group::STEP_NONE) {
@@ -147,18 +150,21 @@ TEST(ReplacementLock, AWriterKeptWaitingTooLongChangesNothingAndSaysWhy) {
     TempDir dir;
     const std::string folder = dir.Path();
     ASSERT_TRUE(WriteTagged(folder, "old"));
-    CHeldWriter other([&] { return WriteTagged(folder, "other"); }, {Group::STEP_RECORD});
+    CHeldWriter other(
+        [&](const Group::SOptions &options) { return WriteTagged(folder, "other", options); },
+        {Group::STEP_RECORD});
     ASSERT_EQ(other.WaitHeld(10000), Group::STEP_RECORD);
     const kvdtest::FolderState before = kvdtest::ReadFolder(folder);
 
-    Group::SetLockWait(300);
+    Group::SOptions shortWait;
+    shortWait.lockWaitMs = 300;
     const auto start = Clock::now();
     errno = 0;
     std::string why;
     bool committed = false;
     int error = 0;
     {
-        Group group(kLine);
+        Group group(kLine, shortWait);
         for (const char *name : {"GPS01.dt1", "GPS01.hd"}) {
             CFileReplacement &m = group.Add(folder + "/" + name);
             ASSERT_TRUE(m.Open() && m.Write("tag mine\n", 9) && m.Finish());
@@ -170,7 +176,6 @@ TEST(ReplacementLock, AWriterKeptWaitingTooLongChangesNothingAndSaysWhy) {
             << "nothing changed, and no temporary of the refused write is left";
     }
     const double waited = std::chrono::duration<double>(Clock::now() - start).count();
-    Group::SetLockWait(-1);
     EXPECT_FALSE(committed);
     EXPECT_EQ(error, EBUSY);
     EXPECT_NE(why.find("another program is writing the files of the line GPS01"), std::string::npos)
@@ -188,20 +193,18 @@ TEST(ReplacementLock, AWriterKeptWaitingTooLongChangesNothingAndSaysWhy) {
 
 namespace {
 
-// Set in each child of the turns test: a file that exists while a writer is between naming its
-// temporaries and removing its record, and whether a writer ever found it there.
-std::string g_busyMarker;
-bool g_overlapped = false;
-
-void MarkTurn(CFileGroupReplacement::EStep step) {
+// In each child of the turns test: makes busyMarker, a file that exists while a writer is
+// between naming its temporaries and removing its record, and notes in overlapped whether a
+// writer ever found it there.
+void MarkTurn(CFileGroupReplacement::EStep step, const std::string &busyMarker, bool &overlapped) {
     if (step == CFileGroupReplacement::STEP_TEMPORARIES) {
-        const int fd = ::open(g_busyMarker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        const int fd = ::open(busyMarker.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
         if (fd < 0)
-            g_overlapped = true;
+            overlapped = true;
         else
             ::close(fd);
     } else if (step == CFileGroupReplacement::STEP_RENAMES) {
-        ::unlink(g_busyMarker.c_str());
+        ::unlink(busyMarker.c_str());
     }
 }
 
@@ -222,12 +225,17 @@ TEST(ReplacementLock, WritersOfOneLineTakeTurnsAndLeaveNothingBehind) {
         std::fflush(nullptr);
         const pid_t child = ::fork();
         if (child == 0) {
-            g_busyMarker = markers.File("busy");
-            CFileGroupReplacement::SetStepHook(&MarkTurn);
+            const std::string busyMarker = markers.File("busy");
+            bool overlapped = false;
+            CFileGroupReplacement::SOptions turns;
+            turns.onStep = [&](CFileGroupReplacement::EStep step) {
+                MarkTurn(step, busyMarker, overlapped);
+            };
             int failed = 0;
             for (int n = 0; n < writes; ++n)
-                failed += WriteTagged(folder, std::to_string(w) + "-" + std::to_string(n)) ? 0 : 1;
-            ::_exit((g_overlapped ? 2 : 0) | (failed ? 1 : 0));
+                failed +=
+                    WriteTagged(folder, std::to_string(w) + "-" + std::to_string(n), turns) ? 0 : 1;
+            ::_exit((overlapped ? 2 : 0) | (failed ? 1 : 0));
         }
         children.push_back(child);
     }
@@ -397,14 +405,16 @@ TEST(ReplacementLock, AWaitForABusyLineCallsTheHookAndEndsWhenTheLineIsFree) {
         TempDir dir;
         const std::string folder = dir.Path();
         ASSERT_TRUE(WriteTagged(folder, "old"));
-        CHeldWriter other([&] { return WriteTagged(folder, "other"); }, {Group::STEP_TEMPORARIES});
+        CHeldWriter other(
+            [&](const Group::SOptions &options) { return WriteTagged(folder, "other", options); },
+            {Group::STEP_TEMPORARIES});
         ASSERT_EQ(other.WaitHeld(10000), Group::STEP_TEMPORARIES);
         g_waitedFor = row.letGo ? &other : nullptr;
         g_waitTicks = 0;
         ORQ::CReplacementLock::SetWaitHook(&CountWaitTick);
-        Group::SetLockWait(row.letGo ? 30000 : 1000);
-        const bool committed = WriteTagged(folder, "mine");
-        Group::SetLockWait(-1);
+        Group::SOptions wait;
+        wait.lockWaitMs = row.letGo ? 30000 : 1000;
+        const bool committed = WriteTagged(folder, "mine", wait);
         ORQ::CReplacementLock::SetWaitHook(nullptr);
         g_waitedFor = nullptr;
         EXPECT_EQ(committed, row.committed);

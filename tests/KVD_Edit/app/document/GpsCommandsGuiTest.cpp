@@ -410,11 +410,12 @@ TEST(GpsCommandsGui, AWriteBackStoppedPartWayOpensAsAWholePair) {
             kvdtest::WriteFile(folder + "/fixes.txt", GpsFileText(5, 5));
             ORQ::CStr errors;
             sample.LoadGpsFile(&gps, (folder + "/fixes.txt").c_str(), 0, 0, 21, errors, false);
-            Group::SetStopAfter(row.step);
+            Group::SOptions stopped;
+            stopped.stopAfter = row.step;
+            sample.SetLineWriteOptions(stopped);
             const ORQ::CStr error =
                 sample.WriteToLineFiles(&gps, (folder + "/L1.hd").c_str(),
                                         (folder + "/L1.dt1").c_str(), true, 0, 0, false, false);
-            Group::SetStopAfter(Group::STEP_NONE);
             EXPECT_FALSE(error.empty());
             EXPECT_FALSE(kvdtest::ReplacementLeftovers(folder).empty());
         };

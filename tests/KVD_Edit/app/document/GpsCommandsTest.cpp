@@ -560,8 +560,8 @@ TEST(GpsCommands, ACommandOverManyLinesWaitsOnceForABusyLineAndNamesIt) {
     const std::string hd = p.File("L07.hd"), dt1 = p.File("L07.dt1");
     const std::string hdBytes = ReadFile(hd), dt1Bytes = ReadFile(dt1);
     CHeldWriter other(
-        [&] {
-            Group group(ORQ::kLineFileExtensions);
+        [&](const Group::SOptions &options) {
+            Group group(ORQ::kLineFileExtensions, options);
             ORQ::CFileReplacement &d = group.Add(dt1);
             ORQ::CFileReplacement &h = group.Add(hd);
             return d.Open() && d.Write(dt1Bytes.data(), dt1Bytes.size()) && d.Finish() &&
@@ -572,12 +572,14 @@ TEST(GpsCommands, ACommandOverManyLinesWaitsOnceForABusyLineAndNamesIt) {
     ASSERT_EQ(other.WaitHeld(10000), Group::STEP_FIRST_RENAME);
     g_waitsTold.clear();
     // Long enough that every wait is told to the hook (it is told from a tenth of a second on).
-    Group::SetLockWait(2000);
+    Group::SOptions wait;
+    wait.lockWaitMs = 2000;
+    CGpsCommands commands = p.Commands();
+    commands.SetLineWriteOptions(wait);
     ORQ::CReplacementLock::SetWaitHook(&RecordWait);
     p.SelectAllLines();
-    p.Commands().MergeDataFile(DFK_GPS, nullptr, true, false);
+    commands.MergeDataFile(DFK_GPS, nullptr, true, false);
     ORQ::CReplacementLock::SetWaitHook(nullptr);
-    Group::SetLockWait(-1);
     other.Go();
     EXPECT_EQ(other.Wait(10000), 0);
 

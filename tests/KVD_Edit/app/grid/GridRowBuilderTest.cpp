@@ -732,14 +732,14 @@ void ReplaceLineStoppedAfterRecord(const std::string &base, int traces) {
     radar.samples = 16;
     radar.synthetic = false;
     const std::string hd = RadarHeaderText(radar), dt1 = RadarTraceBytes(radar);
-    ORQ::CFileGroupReplacement::SetStopAfter(ORQ::CFileGroupReplacement::STEP_RECORD);
-    ORQ::CFileGroupReplacement group(ORQ::kLineFileExtensions);
+    ORQ::CFileGroupReplacement::SOptions stopped;
+    stopped.stopAfter = ORQ::CFileGroupReplacement::STEP_RECORD;
+    ORQ::CFileGroupReplacement group(ORQ::kLineFileExtensions, stopped);
     ORQ::CFileReplacement &h = group.Add(base + ".hd");
     ORQ::CFileReplacement &d = group.Add(base + ".dt1");
     EXPECT_TRUE(h.Open() && h.Write(hd.data(), hd.size()) && h.Finish());
     EXPECT_TRUE(d.Open() && d.Write(dt1.data(), dt1.size()) && d.Finish());
     EXPECT_FALSE(group.Commit());
-    ORQ::CFileGroupReplacement::SetStopAfter(ORQ::CFileGroupReplacement::STEP_NONE);
 }
 
 // Hooks that run a step when the first line registers: after the load read its folder.
