@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <time.h>
 #include <unistd.h>
 #include <vector>
@@ -61,19 +62,25 @@ CFileStamp::SMetadata MetadataOf(const struct stat &st) {
     return m;
 }
 
-// The digest of the file at path when it is still the file of meta; false when it cannot be read
-// whole or is another file by now.
-bool DigestOfFile(const std::string &path, const CFileStamp::SMetadata &meta, uint64_t &digest) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && MetadataOf(st) == meta;
+CFileStamp::SMetadata MetadataOf(const struct statx &st) {
+    CFileStamp::SMetadata m;
+    m.device = uint64_t(makedev(st.stx_dev_major, st.stx_dev_minor));
+    m.inode = uint64_t(st.stx_ino);
+    m.size = uint64_t(st.stx_size);
+    m.mtimeSec = int64_t(st.stx_mtime.tv_sec);
+    m.mtimeNsec = long(st.stx_mtime.tv_nsec);
+    return m;
+}
+
+// The digest of the bytes of the file open as fd, read from its start; false when it does not
+// hold size bytes.
+bool DigestOfOpenFile(int fd, uint64_t size, uint64_t &digest) {
     CByteDigest bytes;
     uint64_t total = 0;
-    std::vector<char> buffer(ok ? size_t(1) << 16 : 0);
-    while (ok) {
-        const ssize_t got = ::read(fd, buffer.data(), buffer.size());
+    std::vector<char> buffer(size_t(1) << 16);
+    bool ok = true;
+    for (;;) {
+        const ssize_t got = ::pread(fd, buffer.data(), buffer.size(), off_t(total));
         if (got < 0 && errno == EINTR)
             continue;
         if (got <= 0) {
@@ -83,9 +90,31 @@ bool DigestOfFile(const std::string &path, const CFileStamp::SMetadata &meta, ui
         bytes.Add(buffer.data(), size_t(got));
         total += uint64_t(got);
     }
-    ::close(fd);
     digest = bytes.Value();
-    return ok && total == meta.size;
+    return ok && total == size;
+}
+
+// The digest of the file at path when it is still the file of meta; false when it cannot be read
+// whole or is another file by now.
+bool DigestOfFile(const std::string &path, const CFileStamp::SMetadata &meta, uint64_t &digest) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && MetadataOf(st) == meta &&
+                    DigestOfOpenFile(fd, meta.size, digest);
+    ::close(fd);
+    return ok;
+}
+
+// Asks the storage itself for the state of the file open as fd (or, with fd -1, at path): with
+// AT_STATX_FORCE_SYNC, FUSE drivers (sshfs, smbnetfs) and the NFS client ask their server
+// instead of answering from the attributes they keep.
+bool StatAfresh(int fd, const std::string &path, struct statx &st) {
+    const unsigned mask = STATX_TYPE | STATX_INO | STATX_SIZE | STATX_MTIME;
+    if (fd >= 0)
+        return ::statx(fd, "", AT_EMPTY_PATH | AT_STATX_FORCE_SYNC, mask, &st) == 0;
+    return ::statx(AT_FDCWD, path.c_str(), AT_STATX_FORCE_SYNC, mask, &st) == 0;
 }
 
 } // namespace
@@ -182,6 +211,41 @@ CFileStamp::EFileChange CFileStamp::Compare(const std::string &path) const {
     if (!m_hasDigest || !DigestOfFile(path, m_meta, digest))
         return FILE_CHANGED;
     return digest == m_digest ? FILE_UNCHANGED : FILE_CHANGED;
+}
+
+CFileStamp::EFileChange CFileStamp::CompareAfresh(const std::string &path) const {
+    if (!m_known) {
+        errno = ENOENT;
+        return FILE_UNKNOWN;
+    }
+    // An open looks the name up anew where a share's client keeps names for a while (sshfs asks
+    // its server for the path's attributes on each open, NFS checks them on each open), and the
+    // state is then asked of the file the name leads to now.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0 && (errno == ENOENT || errno == ENOTDIR))
+        return FILE_GONE;
+    struct statx st {};
+    if (!StatAfresh(fd, path, st)) {
+        const int err = errno;
+        if (fd >= 0)
+            ::close(fd);
+        errno = err;
+        return err == ENOENT || err == ENOTDIR ? FILE_GONE : FILE_UNKNOWN;
+    }
+    EFileChange change = FILE_UNCHANGED;
+    if (!S_ISREG(st.stx_mode) || MetadataOf(st) != m_meta) {
+        change = FILE_CHANGED;
+    } else if (m_needsDigest) {
+        // A file this user may not read cannot vouch for its bytes.
+        uint64_t digest = 0;
+        change = m_hasDigest && fd >= 0 && DigestOfOpenFile(fd, m_meta.size, digest) &&
+                         digest == m_digest
+                     ? FILE_UNCHANGED
+                     : FILE_CHANGED;
+    }
+    if (fd >= 0)
+        ::close(fd);
+    return change;
 }
 
 } // namespace ORQ

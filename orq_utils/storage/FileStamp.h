@@ -69,6 +69,12 @@ public:
     // Whether the file at path is the state of the stamp. Reads the file only for a stamp that
     // needs its digest and only when device, inode, size and time all agree.
     EFileChange Compare(const std::string &path) const;
+    // As Compare, but asked of the storage itself, past the caches of a share's client, which
+    // keep a file's attributes (and a folder's names) for a while, so that a change another
+    // computer made through its own client goes unseen: the file is opened and its descriptor
+    // asked afresh (statx AT_STATX_FORCE_SYNC), and its digest read through that descriptor. For
+    // the check whose answer decides whether another's write is lost; it costs an open more.
+    EFileChange CompareAfresh(const std::string &path) const;
 
     // What the metadata of a state are.
     struct SMetadata {

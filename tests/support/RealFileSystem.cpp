@@ -102,20 +102,20 @@ RealFileSystem::RealFileSystem(Kind kind, Clients clients, long long imageBytes)
     : m_kind(kind), m_imageBytes(imageBytes > 0 ? imageBytes : kImageBytes) {
     m_reason = MachineReason();
     if (m_reason.empty())
-        Make(clients == Clients::Two ? 2 : 1);
+        Make(clients == Clients::One ? 1 : 2, clients == Clients::TwoWithCaches);
     if (!m_reason.empty()) {
         m_reason = std::string(NameOf(kind)) + ": " + m_reason;
         Release();
     }
 }
 
-void RealFileSystem::Make(int clients) {
+void RealFileSystem::Make(int clients, bool clientCaches) {
     switch (m_kind) {
     case Kind::Smb:
         ServeSmb(clients);
         return;
     case Kind::Sshfs:
-        ServeSsh(clients);
+        ServeSsh(clients, clientCaches);
         return;
     default:
         break;
@@ -414,7 +414,7 @@ bool RealFileSystem::MountSmbClient(int client, const std::string &home) {
     return UsableWithin(path, kMountSeconds);
 }
 
-bool RealFileSystem::ServeSsh(int clients) {
+bool RealFileSystem::ServeSsh(int clients, bool clientCaches) {
     const std::string hostKey = m_dir.File("host_key");
     const std::string clientKey = m_dir.File("client_key");
     const std::string served = m_served = m_dir.File("served");
@@ -437,7 +437,7 @@ bool RealFileSystem::ServeSsh(int clients) {
     if (!StartServer({"sshd", "-D", "-e", "-f", config}, kSshPort))
         return false;
     for (int client = 0; client < clients; ++client)
-        if (!MountSshClient(client, served, clientKey, clients > 1))
+        if (!MountSshClient(client, served, clientKey, clients > 1 && !clientCaches))
             return false;
     return true;
 }

@@ -44,7 +44,9 @@ public:
 
     // Who mounts a share: Two adds a second mount of the same served folder by a driver of its
     // own, as a second computer on the share sees it (the network kinds only).
-    enum class Clients { One, Two };
+    // TwoWithCaches is Two with each client's caches as the driver keeps them by default, as a
+    // user mounts a share (sshfs keeps names and attributes for 20 s; Two turns that off).
+    enum class Clients { One, Two, TwoWithCaches };
 
     static constexpr double kMountSeconds = 10;
     // The size of a stick's image unless given: sparse, only what the file system writes takes
@@ -100,7 +102,7 @@ private:
         ChildProcess driver;
     };
 
-    void Make(int clients);
+    void Make(int clients, bool clientCaches);
     std::string MakeImage(const std::string &name);
     bool Tool(const std::vector<std::string> &argv);
     const std::string &NewMountPoint(int client);
@@ -113,7 +115,7 @@ private:
     bool StartServer(const std::vector<std::string> &argv, int port);
     bool ServeSmb(int clients);
     bool MountSmbClient(int client, const std::string &home);
-    bool ServeSsh(int clients);
+    bool ServeSsh(int clients, bool clientCaches);
     bool MountSshClient(int client, const std::string &served, const std::string &key, bool shared,
                         bool readOnly = false);
     bool UsableWithin(const std::string &path, double seconds);

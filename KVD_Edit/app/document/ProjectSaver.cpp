@@ -5,17 +5,22 @@
 #include "KVD_Edit/app/document/MapperSettings.h"
 #include "KVD_Edit/app/shell/BusyIndicator.h"
 #include "KVD_Edit/app/shell/RegistryValues.h"
-#include "orq_utils/storage/FileReplacement.h"
 #include "orq_utils/MessageSink.h"
+#include "orq_utils/storage/FileReplacement.h"
+#include "orq_utils/storage/ReplacementRecord.h"
+#include "orq_utils/storage/StorageTraits.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <strings.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -106,6 +111,15 @@ void UndoRecords(ORQ::CKVDXmlFile *file, const SAppendedRecords &r) {
     file->PopPosition();
 }
 
+// Save As writes "Data" version "1.2.0".
+void UpgradeVersion(ORQ::CKVDXmlFile *file) {
+    if (file && file->GotoRootNode() && file->GotoChildNode("Data", 0)) {
+        ORQ::CStr version("version");
+        if (!file->GetNodeAttribute(version) || version != "1.2.0")
+            file->SetNodeAttribute("version", "1.2.0");
+    }
+}
+
 } // namespace
 
 std::string CreateFailedMessage(const std::string &path, const std::string &reason) {
@@ -148,7 +162,8 @@ CProjectSaver::CProjectSaver(CKvdGprDataFiles &holder, CMapperSettings &settings
     : m_holder(holder), m_settings(settings), m_identity(GetProgramIdentity()),
       m_handBack([](const std::string &valueName, const std::string &text) {
           WriteRegString(kHandBackCompany, valueName, text, text.size() + 1);
-      }) {}
+      }),
+      m_lockWaitMs(ORQ::kLineLockWaitMs) {}
 
 std::string CProjectSaver::BackupPathFor(const std::string &path) {
     const size_t slash = path.find_last_of("/\\");
@@ -208,10 +223,11 @@ bool CProjectSaver::AddModifyBlock(const std::string &comment) {
     return true;
 }
 
-bool CProjectSaver::WriteProject(const char *path, const std::string &shownPath, int changeFlags) {
+bool CProjectSaver::WriteProject(const char *path, const std::string &shownPath, int changeFlags,
+                                 std::string &failure) {
     ORQ::CKVDXmlFile *file = m_holder.GetKvdXmlFile();
     if (!file) {
-        ORQ::ShowMessage(kMsgNoMemory, ORQ::MB_OK);
+        failure = kMsgNoMemory;
         return false;
     }
     const SAppendedRecords before = NoteRecords(file);
@@ -223,7 +239,7 @@ bool CProjectSaver::WriteProject(const char *path, const std::string &shownPath,
     BusyTick();
     if (saved != 0) {
         UndoRecords(file, before);
-        ORQ::ShowMessage(CreateFailedMessage(shownPath, m_holder.GetSaveFailure()), ORQ::MB_OK);
+        failure = CreateFailedMessage(shownPath, m_holder.GetSaveFailure());
         return false;
     }
     if (m_handBack)
@@ -231,22 +247,107 @@ bool CProjectSaver::WriteProject(const char *path, const std::string &shownPath,
     return true;
 }
 
-bool CProjectSaver::ConfirmOverwrite(const std::string &shownPath) const {
+bool CProjectFileLock::Take(const std::string &path, int waitMs) {
+    Release();
+    const size_t slash = path.find_last_of('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash + 1);
+    const std::string leaf = slash == std::string::npos ? path : path.substr(slash + 1);
+    if (!ORQ::LocksReachOtherComputers(folder))
+        return m_shared.Take(ORQ::ReplacementLockPath(path), waitMs, leaf);
+    m_folder = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folder < 0)
+        return false;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+    for (auto pause = std::chrono::milliseconds(1);;
+         pause = std::min(pause * 2, std::chrono::milliseconds(20))) {
+        // A folder that cannot be locked (ENOLCK, EOPNOTSUPP) is saved to unlocked.
+        if (::flock(m_folder, LOCK_EX | LOCK_NB) == 0 || errno != EWOULDBLOCK)
+            return true;
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+        BusyTick();
+        std::this_thread::sleep_for(pause);
+    }
+    const int err = errno;
+    Release();
+    errno = err;
+    return false;
+}
+
+void CProjectFileLock::Release() {
+    m_shared.Release();
+    if (m_folder >= 0)
+        ::close(m_folder);
+    m_folder = -1;
+}
+
+bool CProjectSaver::TakeProjectLock(CProjectFileLock &lock, const std::string &shownPath,
+                                    std::string &failure) const {
+    if (lock.Take(m_holder.GetFilePathName(), m_lockWaitMs))
+        return true;
+    // A folder where no lock file can be made (a read-only share or stick) takes no write
+    // either: the write says why.
+    if (errno != EWOULDBLOCK)
+        return true;
+    failure = CreateFailedMessage(shownPath, kReasonProjectBusy);
+    return false;
+}
+
+bool CProjectSaver::ChangedOnDisk() const {
     const ORQ::CKVDXmlFile *file = m_holder.GetKvdXmlFile();
-    if (!file)
+    return file && file->GetFileStamp().CompareAfresh(m_holder.GetFilePathName()) ==
+                       ORQ::CFileStamp::FILE_CHANGED;
+}
+
+bool CProjectSaver::ConfirmOverwrite(const std::string &shownPath) const {
+    if (!ChangedOnDisk())
         return true;
-    if (file->GetFileStamp().Compare(m_holder.GetFilePathName()) != ORQ::CFileStamp::FILE_CHANGED)
-        return true;
+    return AskOverwrite(shownPath);
+}
+
+bool CProjectSaver::AskOverwrite(const std::string &shownPath) {
     return ORQ::ShowMessage(shownPath + kMsgChangedOnDisk,
                             ORQ::MB_YESNO | ORQ::MB_ICONWARNING | ORQ::MB_DEFBUTTON2) == ORQ::IDYES;
 }
 
+bool CProjectSaver::SaveOverOwnFile(const char *path, const std::string &shownPath, int changeFlags,
+                                    bool saveAs) {
+    std::string failure;
+    bool written = false;
+    {
+        // The check and the write go under the project file's lock, the one every write of the
+        // file takes (on a share a lock file that other computers see): so of two saves at one
+        // moment, the second checks only once the first is in place, and asks.
+        CProjectFileLock lock;
+        if (!TakeProjectLock(lock, shownPath, failure)) {
+            ORQ::ShowMessage(failure, ORQ::MB_OK);
+            return false;
+        }
+        if (ChangedOnDisk()) {
+            // Asked with the lock let go: another computer's save of the project does not wait
+            // while the question is read. Yes writes what this project holds, whatever the file
+            // has become meanwhile.
+            lock.Release();
+            if (!AskOverwrite(shownPath))
+                return false;
+            if (!TakeProjectLock(lock, shownPath, failure)) {
+                ORQ::ShowMessage(failure, ORQ::MB_OK);
+                return false;
+            }
+        }
+        if (saveAs)
+            UpgradeVersion(m_holder.GetKvdXmlFile());
+        else if (!CheckKVDFileOwnerCreation())
+            return false;
+        written = WriteProject(path, shownPath, changeFlags, failure);
+    }
+    if (!failure.empty())
+        ORQ::ShowMessage(failure, ORQ::MB_OK);
+    return written;
+}
+
 bool CProjectSaver::Save(int changeFlags) {
-    if (!ConfirmOverwrite(m_holder.GetFilePathName()))
-        return false;
-    if (!CheckKVDFileOwnerCreation())
-        return false;
-    return WriteProject(nullptr, m_holder.GetFilePathName(), changeFlags);
+    return SaveOverOwnFile(nullptr, m_holder.GetFilePathName(), changeFlags, false);
 }
 
 bool CProjectSaver::SaveAs(const std::string &path, int changeFlags) {
@@ -261,15 +362,15 @@ bool CProjectSaver::SaveAs(const std::string &path, int changeFlags) {
     }
     // A path that names the project's own file, by whatever spelling, is a save over it.
     std::error_code cannotTell;
-    if (std::filesystem::equivalent(path, m_holder.GetFilePathName(), cannotTell) && !cannotTell &&
-        !ConfirmOverwrite(path))
-        return false;
-    if (file->GotoRootNode() && file->GotoChildNode("Data", 0)) {
-        ORQ::CStr version("version");
-        if (!file->GetNodeAttribute(version) || version != "1.2.0")
-            file->SetNodeAttribute("version", "1.2.0");
-    }
-    return WriteProject(path.c_str(), path, changeFlags);
+    if (std::filesystem::equivalent(path, m_holder.GetFilePathName(), cannotTell) && !cannotTell)
+        return SaveOverOwnFile(path.c_str(), path, changeFlags, true);
+    UpgradeVersion(file);
+    std::string failure;
+    if (WriteProject(path.c_str(), path, changeFlags, failure))
+        return true;
+    if (!failure.empty())
+        ORQ::ShowMessage(failure, ORQ::MB_OK);
+    return false;
 }
 
 std::string CProjectSaver::MovedFolderQuestion(const std::string &oldPath,

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KVD_Edit/app/shell/ProgramIdentity.h"
+#include "orq_utils/storage/ReplacementLock.h"
 
 #include <functional>
 #include <string>
@@ -19,8 +20,11 @@ class CMapperSettings;
 // are taken out of the document again, so a retry adds exactly one.
 //
 // Nor does a save silently undo another program's: before it writes over the project's own file
-// it compares the file on disk with what this project last read or wrote there, and when another
-// program (another instance of this one too) has written or replaced it since, it asks first.
+// it compares the file on disk, as the storage itself has it (past a share client's caches), with
+// what this project last read or wrote there, and when another program (another instance of this
+// one too, on this computer or another) has written or replaced it since, it asks first. The
+// comparison and the write are made under the project file's lock, which reaches other computers
+// on a share: of two saves at one moment, one writes and the other asks.
 class CProjectSaver {
 public:
     // Writes a hand-back value ("LAST_SAVE", "NEW FILE") for programs outside the editor.
@@ -54,6 +58,9 @@ public:
     // another's is lost by writing it anew), not to be looked at (the write then reports), or
     // Yes. No: false, nothing written.
     bool ConfirmOverwrite(const std::string &shownPath) const;
+    // How long a save waits for another's save of the project file (ms); the default is a
+    // line write's wait.
+    void SetLockWait(int waitMs) { m_lockWaitMs = waitMs; }
 
     // Save: the question above, owner check, modified-by, settings block, write to the
     // project's own path. True when written (the caller clears its modified flag); false also
@@ -77,12 +84,54 @@ public:
                              const std::function<void()> &discard);
 
 private:
-    bool WriteProject(const char *path, const std::string &shownPath, int changeFlags);
+    // Appends the modified-by record, writes the settings block and the project; false with the
+    // message to show in failure (empty when one was shown already).
+    bool WriteProject(const char *path, const std::string &shownPath, int changeFlags,
+                      std::string &failure);
+    // Takes the project file's lock. false with the message in failure only when another save
+    // held it for the whole wait; where no lock can be made, true unlocked (the write says why
+    // it cannot write there either).
+    bool TakeProjectLock(class CProjectFileLock &lock, const std::string &shownPath,
+                         std::string &failure) const;
+    // Whether the project's file on disk, asked of the storage afresh, is no longer the one
+    // this project last read or wrote.
+    bool ChangedOnDisk() const;
+    static bool AskOverwrite(const std::string &shownPath);
+    // Save over the project's own file (path null: its own path; else that path by another
+    // spelling): check, question and write under the file's lock. saveAs: Save As's version
+    // instead of Save's owner check.
+    bool SaveOverOwnFile(const char *path, const std::string &shownPath, int changeFlags,
+                         bool saveAs);
 
     CKvdGprDataFiles &m_holder;
     CMapperSettings &m_settings;
     SProgramIdentity m_identity;
     HandBack m_handBack;
+    int m_lockWaitMs;
+};
+
+// The lock of a project's file that a save holds from its check of the file to its write: one
+// holder at a time among the processes of every computer that writes the file. Where flock
+// reaches every writer (a local disk, a stick), the project's folder itself is locked: nothing
+// is made there, so a save killed meanwhile leaves nothing behind. On a share it is the lock
+// every write of the file takes there (ReplacementLockPath, a lock file made exclusively, which
+// other computers see).
+class CProjectFileLock {
+public:
+    CProjectFileLock() = default;
+    ~CProjectFileLock() { Release(); }
+    CProjectFileLock(const CProjectFileLock &) = delete;
+    CProjectFileLock &operator=(const CProjectFileLock &) = delete;
+
+    // Takes the lock of the project file at path, waiting up to waitMs while another holds it.
+    // false with errno: EWOULDBLOCK when another held it all that time, else why it could not
+    // be taken. A folder that cannot be locked at all gives it at once.
+    bool Take(const std::string &path, int waitMs);
+    void Release();
+
+private:
+    ORQ::CReplacementLock m_shared;
+    int m_folder = -1;
 };
 
 // Copies a file to a name that must not exist yet: never replaces a file. True when the copy is
@@ -106,4 +155,9 @@ std::string CreateFailedMessage(const std::string &path, const std::string &reas
 inline constexpr const char *kMsgChangedOnDisk =
     " has been changed by another program since it was opened or last saved. Save over it?";
 // The company whose registry key holds the hand-back values.
+// The reason a save gives when another program or computer was saving the project for all of
+// the wait.
+inline constexpr const char *kReasonProjectBusy =
+    "Another program or computer was saving this project all the while; nothing was written. "
+    "Try again in a moment.";
 inline constexpr const char *kHandBackCompany = "Brenwick, Inc.";

@@ -124,6 +124,7 @@ TEST(FileStamp, TellsAnotherProgramsWriteFromTheFileItStamped) {
         EXPECT_FALSE(stamp.NeedsDigest()) << "an hour after its last write the time decides";
         c.change(path, ModifiedOf(path));
         EXPECT_EQ(stamp.Compare(path), c.expected);
+        EXPECT_EQ(stamp.CompareAfresh(path), c.expected) << "asked of the storage afresh";
     }
     TempDir dir;
     WriteFile(dir.File("site.kvd"), kBytes);
@@ -134,6 +135,9 @@ TEST(FileStamp, TellsAnotherProgramsWriteFromTheFileItStamped) {
         << "a path through a file";
     EXPECT_EQ(CFileStamp().Compare(dir.File("site.kvd")), CFileStamp::FILE_UNKNOWN)
         << "an empty stamp vouches for nothing";
+    EXPECT_EQ(stamp.CompareAfresh(dir.File("no-such-folder/site.kvd")), CFileStamp::FILE_GONE);
+    EXPECT_EQ(stamp.CompareAfresh(dir.File("site.kvd/x")), CFileStamp::FILE_GONE);
+    EXPECT_EQ(CFileStamp().CompareAfresh(dir.File("site.kvd")), CFileStamp::FILE_UNKNOWN);
 }
 
 // A stamp taken within the file system's time tick of the file's last write cannot tell a write
@@ -189,6 +193,7 @@ TEST(FileStamp, WithinTheTimesTickTheBytesDecide) {
             SetModified(path, stamped.tv_sec, stamped.tv_nsec);
         }
         EXPECT_EQ(stamp.Compare(path), c.expected);
+        EXPECT_EQ(stamp.CompareAfresh(path), c.expected) << "asked of the storage afresh";
     }
 }
 
