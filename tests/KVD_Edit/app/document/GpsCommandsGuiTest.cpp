@@ -171,6 +171,18 @@ std::vector<std::string> Shown(const OpenedProject &p) {
     return shown;
 }
 
+// A file system's name, for the tests run on each.
+std::string KindName(const ::testing::TestParamInfo<RealFileSystem::Kind> &info) {
+    return RealFileSystem::NameOf(info.param);
+}
+
+// Makes the folder a test's project goes in, saying why when it cannot.
+::testing::AssertionResult MadeFolder(const std::string &folder) {
+    if (::mkdir(folder.c_str(), 0755) == 0)
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << folder << ": " << std::strerror(errno);
+}
+
 // A local-to-world dialog that waits for a point in the plan view.
 class CPickingDialog : public ILocalWorldDialog {
 public:
@@ -565,7 +577,7 @@ TEST_P(GpsCommandsOnFileSystem, TheAttachAtTheOpenAndASaveWork) {
     if (!fs.IsMounted())
         GTEST_SKIP() << RealFileSystem::NameOf(GetParam()) << " not mounted: " << fs.Reason();
     const std::string folder = fs.Path() + "/grid";
-    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
+    ASSERT_TRUE(MadeFolder(folder));
     std::vector<GridLineLayout> lines;
     for (int i = 0; i < 40; ++i)
         lines.push_back(Line("LX" + std::to_string(10000 + i), i, true));
@@ -608,9 +620,7 @@ INSTANTIATE_TEST_SUITE_P(EveryFileSystem, GpsCommandsOnFileSystem,
                          ::testing::Values(RealFileSystem::Kind::Fat32, RealFileSystem::Kind::ExFat,
                                            RealFileSystem::Kind::Ntfs, RealFileSystem::Kind::Smb,
                                            RealFileSystem::Kind::Sshfs),
-                         [](const ::testing::TestParamInfo<RealFileSystem::Kind> &info) {
-                             return std::string(RealFileSystem::NameOf(info.param));
-                         });
+                         KindName);
 
 // A stick or an archive share mounted read-only: the project opens with every line read, with no
 // message and no GPS question (nothing could take the GPS), and a save says once that the
@@ -622,7 +632,7 @@ TEST_P(ReadOnlyStorage, OpensEveryLineSilentlyAndASaveSaysOnceWhyNothingWasWritt
     if (!fs.IsMounted())
         GTEST_SKIP() << RealFileSystem::NameOf(GetParam()) << " not mounted: " << fs.Reason();
     const std::string folder = fs.Path() + "/grid";
-    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
+    ASSERT_TRUE(MadeFolder(folder));
     GridProjectLayout layout;
     for (int i = 0; i < 20; ++i)
         layout.lines.push_back(Line("LX" + std::to_string(10000 + i), i, true));
@@ -664,9 +674,7 @@ TEST_P(ReadOnlyStorage, OpensEveryLineSilentlyAndASaveSaysOnceWhyNothingWasWritt
 INSTANTIATE_TEST_SUITE_P(EveryKindMountedReadOnly, ReadOnlyStorage,
                          ::testing::Values(RealFileSystem::Kind::Fat32, RealFileSystem::Kind::ExFat,
                                            RealFileSystem::Kind::Ntfs, RealFileSystem::Kind::Sshfs),
-                         [](const ::testing::TestParamInfo<RealFileSystem::Kind> &info) {
-                             return std::string(RealFileSystem::NameOf(info.param));
-                         });
+                         KindName);
 
 // Lines LX00000 and lx00000 of one project, each with its GPS file beside it, on the sticks and
 // a share: where letter case is ignored the two names find one pair of files, which Yes at the
@@ -685,7 +693,7 @@ TEST_P(GpsCaseTwinsOnFileSystem, AreWrittenOnceAndTheProjectAgreesWithTheFiles) 
         GTEST_SKIP() << RealFileSystem::NameOf(GetParam().kind) << " not mounted: " << fs.Reason();
     const bool onePair = GetParam().onePair;
     const std::string folder = fs.Path() + "/grid";
-    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
+    ASSERT_TRUE(MadeFolder(folder));
     std::vector<GridLineLayout> lines = {Line("LX00000", 0, true), Line("lx00000", 2, true),
                                          Line("L1", 4, true), Line("L2", 6, true),
                                          Line("L3", 8, true)};
@@ -756,7 +764,7 @@ TEST(GpsCommandsGui, OnANearlyFullStickEveryLineThatFitsAloneTakesItsGps) {
     if (!fs.IsMounted())
         GTEST_SKIP() << "exFAT not mounted: " << fs.Reason();
     const std::string folder = fs.Path() + "/grid";
-    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
+    ASSERT_TRUE(MadeFolder(folder));
     constexpr int kLines = 40;
     constexpr long long kFreeKB = 1500;
     std::vector<GridLineLayout> lines;
@@ -839,7 +847,7 @@ TEST(ShareOpen, ReadsEachLineInAFewRequestsAndWritesNothing) {
         GTEST_SKIP() << "sshfs not mounted: " << share.Reason();
     auto requestsOfOpen = [&](int lines) {
         const std::string folder = share.Path() + "/grid" + std::to_string(lines);
-        EXPECT_EQ(::mkdir(folder.c_str(), 0755), 0) << std::strerror(errno);
+        EXPECT_TRUE(MadeFolder(folder));
         const std::string path = WriteGridProject(folder, ManyLines(lines, 2));
         // A project copied there a while ago: its folder's time no longer within the step of
         // the share's clock, where a change would leave it as it is.
