@@ -868,9 +868,10 @@ TEST(ShareOpen, ReadsEachLineInAFewRequestsAndWritesNothing) {
     const std::map<std::string, int> many = requestsOfOpen(large);
     // What one line asks of the server: its header and trace file opened (with their attributes,
     // which the client asks beside each open), read and closed, the trace file's size, and one
-    // look at their folder after each read of them: 12. An open that locked each line it read
-    // asked about 80.
-    constexpr double kMostALine = 13;
+    // look at their folder after each read of them: about 12. The kernel keeps attributes for a
+    // second, so a slower open (a sanitized build, a loaded machine) asks a few of them again:
+    // 15 at the very most. An open that locked each line it read asked about 80.
+    constexpr double kMostALine = 16;
     double total = 0;
     std::printf("%-10s %8s %8s %10s\n", "request", "40 lines", "240 lines", "a line");
     for (const auto &kind : many) {
