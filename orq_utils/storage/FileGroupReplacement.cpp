@@ -142,8 +142,7 @@ bool CFileGroupReplacement::NameHeld(const std::string &recordPath) {
         FinishHeldReplacementOf(m_members.front()->Target(), m_extensions, &why);
     if (pending == PENDING_BUSY)
         return Fail(EBUSY, HeldOpenText(m_members.front()->Target()) +
-                               "; nothing was changed. Try again once it "
-                               "is done");
+                               "; nothing was changed. Try again once it is done");
     if (pending == PENDING_UNREADABLE || pending == PENDING_FAILED || pending == PENDING_REFUSED)
         return Fail(EBUSY, "an earlier replacement of these files was left unfinished and "
                            "could not be completed (" +
