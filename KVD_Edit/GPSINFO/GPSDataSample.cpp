@@ -25,6 +25,7 @@
 #include <cfloat>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <vector>
@@ -576,11 +577,11 @@ public:
             if (!th)
                 continue;
             if (m_gpsMode) {
-                TH::Put<double>(th, TH::kLongitude, 0.0);
-                TH::Put<double>(th, TH::kLatitude, 0.0);
-                TH::Put<double>(th, TH::kElevation, 0.0);
+                Put<double>(th, TH::kLongitude, 0.0);
+                Put<double>(th, TH::kLatitude, 0.0);
+                Put<double>(th, TH::kElevation, 0.0);
             } else {
-                TH::Put<float>(th, TH::kTopography, 0.0f);
+                Put<float>(th, TH::kTopography, 0.0f);
             }
             written = true;
         }
@@ -618,8 +619,16 @@ public:
 
     double Minimum() const { return m_minimum; }
     double Maximum() const { return m_maximum; }
+    // Whether a pass wrote a value that the trace headers did not hold already.
+    bool Changed() const { return m_changed; }
 
 private:
+    template <class T> void Put(void *th, size_t offset, T value) {
+        if (std::memcmp(static_cast<const char *>(th) + offset, &value, sizeof value) != 0)
+            m_changed = true;
+        TH::Put<T>(th, offset, value);
+    }
+
     // The header of trace t (0-based); every trace a pass visits comes here, so the progress
     // callback is called from here after each kTracesPerProgress of them.
     void *HeaderOf(int t) {
@@ -680,12 +689,12 @@ private:
             SLatLong ll;
             if (!GPS_UTMtoLLEQFix(utm, ll, m_ellipsoid, 1))
                 return false;
-            TH::Put<double>(th, TH::kLongitude, ll.longitude);
-            TH::Put<double>(th, TH::kLatitude, ll.latitude);
-            TH::Put<double>(th, TH::kElevation, v.gpsElevationMetres);
+            Put<double>(th, TH::kLongitude, ll.longitude);
+            Put<double>(th, TH::kLatitude, ll.latitude);
+            Put<double>(th, TH::kElevation, v.gpsElevationMetres);
         } else {
-            TH::Put<float>(th, TH::kTopography,
-                           ToFloat(m_gpsElevation ? v.gpsElevation : v.topography));
+            Put<float>(th, TH::kTopography,
+                       ToFloat(m_gpsElevation ? v.gpsElevation : v.topography));
         }
         if (touchFlag) {
             int32_t flags = TH::Get<int32_t>(th, TH::kFlags);
@@ -693,7 +702,7 @@ private:
                 flags |= TH::kInterpolated;
             else if (m_gpsMode)
                 flags &= ~TH::kInterpolated;
-            TH::Put<int32_t>(th, TH::kFlags, flags);
+            Put<int32_t>(th, TH::kFlags, flags);
         }
         return true;
     }
@@ -715,6 +724,7 @@ private:
     int m_visited = 0;
     bool m_haveRange = false;
     double m_minimum = 0, m_maximum = 0;
+    bool m_changed = false;
 };
 
 } // namespace
@@ -743,6 +753,7 @@ ORQ::CStr CGPSDataSample::WriteToLineFiles(CGPSInfo *gps, const char *hdPath, co
                     std::move(group), hd,
                     [=, options = m_lineWrites](CGPSDataSample &sample) {
                         sample.SetLineWriteOptions(options);
+                        sample.LeaveIfHeld();
                         return sample.WriteToLineFiles(gps, hd.c_str(), dt1.c_str(), gpsMode, set,
                                                        line, clear, gpsElevation, progress);
                     },
@@ -767,17 +778,29 @@ ORQ::CStr CGPSDataSample::WriteToLineFiles(CGPSInfo *gps, const char *hdPath, co
         return error;
     }
     // Another program's write of the line between this read and its commit makes the commit
-    // refuse: the line is then read again and the change made over what that program wrote.
+    // refuse (ESTALE), and one that kept the line from this write for all of its wait makes it
+    // busy (EBUSY; once more only, as the wait is long): the line is then read again and the
+    // change made over what that program wrote, unless the line holds it already. A line kept
+    // busy for a whole wait is only tried again (the command's scope).
+    ORQ::CLineCommand command;
+    const bool leaveIfHeld = m_leaveIfHeld;
+    bool busyAgain = false;
     for (int attempt = 1;; ++attempt) {
         ORQ::CFileGroupReplacement group(ORQ::kLineFileExtensions, m_lineWrites);
         const ORQ::CStr error = WriteLineOnce(group, gps, hdPath, dt1Path, gpsMode, set, line,
                                               clear, gpsElevation, progress);
-        if (error.empty() || group.Error() != ESTALE || attempt >= kLineRewrites) {
+        const int err = error.empty() ? 0 : group.Error();
+        if ((err != ESTALE && (err != EBUSY || busyAgain)) || attempt >= kLineRewrites) {
+            m_leaveIfHeld = leaveIfHeld;
+            m_lineBusy = err == EBUSY;
             m_lackedRoom = !error.empty() && IsFullDiskError(m_writeError);
+            command.Say();
             if (done)
                 done(error);
             return error;
         }
+        busyAgain = busyAgain || err == EBUSY;
+        m_leaveIfHeld = true;
     }
 }
 
@@ -824,6 +847,7 @@ ORQ::CStr CGPSDataSample::WriteLineOnce(ORQ::CFileGroupReplacement &group, CGPSI
     if (!(clear ? writer.Clear() : writer.Merge(gps, set, line)))
         return error;
 
+    const std::string hdBefore = m_leaveIfHeld ? header.GetText() : std::string();
     if (gpsMode)
         header.SetGpsType(clear ? GPS_NONE : GPS_LATLONG);
     else if (clear)
@@ -831,6 +855,10 @@ ORQ::CStr CGPSDataSample::WriteLineOnce(ORQ::CFileGroupReplacement &group, CGPSI
     else
         header.SetElevation(writer.Minimum(), writer.Maximum(), unit);
     const std::string hdText = header.GetText();
+    // Written again after another program wrote the line: where that program wrote the same
+    // values (another computer attaching the same GPS file), the line holds them already.
+    if (m_leaveIfHeld && !writer.Changed() && hdText == hdBefore)
+        return error;
     m_roomNeeded = static_cast<long long>(block.SizeBytes() + hdText.size());
     error = ReplaceLineFiles(group, hdText, header.FilePathName(), hdName, dt1File, block, progress,
                              commit, m_writeError);
@@ -955,7 +983,8 @@ void CLineWritesTogether::Commit() {
         ORQ::CStr error;
         bool busy = group.Error() == EBUSY;
         bool noRoom = false;
-        if (group.Error() == ESTALE || CGPSDataSample::IsFullDiskError(group.Error())) {
+        if (group.Error() == ESTALE || group.Error() == EBUSY ||
+            CGPSDataSample::IsFullDiskError(group.Error())) {
             // Written again alone, not into this batch: the others' commit may have made room.
             CLineWritesTogether *self = t_together;
             t_together = nullptr;

@@ -38,6 +38,10 @@ public:
         m_lineWrites = std::move(options);
     }
     const ORQ::CFileGroupReplacement::SOptions &LineWriteOptions() const { return m_lineWrites; }
+    // For a write made again after another program wrote the line or kept it busy: a line whose
+    // files hold already what the write would put there (the other program wrote the same
+    // values) is left as it is, and counts as written.
+    void LeaveIfHeld() { m_leaveIfHeld = true; }
 
     // Registers a line with at least points for traces 1 to traces and names it; -1.
     int AddLine(CGPSInfo *gps, int set, int orientation, int line, double step, int traces,
@@ -112,6 +116,7 @@ private:
 
     ORQ::CFileGroupReplacement::SOptions m_lineWrites;
     bool m_lineBusy = false;
+    bool m_leaveIfHeld = false;
     bool m_lackedRoom = false;
     int m_writeError = 0;
     long long m_roomNeeded = 0;
@@ -147,7 +152,8 @@ public:
     static CLineWritesTogether *Current();
     // Takes the group of one line's files, written and finished, to commit (hdName: the header
     // as the errors name it); rewrite writes the line again alone with the sample given (which
-    // then tells why it failed), for a line changed meanwhile or whose commit found no room.
+    // then tells why it failed), for a line changed meanwhile, kept busy, or whose commit found no
+    // room.
     // done, when given, is told the line's outcome at its commit.
     void Add(std::unique_ptr<ORQ::CFileGroupReplacement> group, const std::string &hdName,
              std::function<ORQ::CStr(CGPSDataSample &sample)> rewrite, LineWriteDone done = {});

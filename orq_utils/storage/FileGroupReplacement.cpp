@@ -5,6 +5,7 @@
 #include "orq_utils/storage/LineHold.h"
 #include "orq_utils/storage/ReplacementFolder.h"
 #include "orq_utils/storage/ReplacementLock.h"
+#include "orq_utils/storage/StorageTraits.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -32,6 +33,13 @@ std::string CFileGroupReplacement::BusyText(const std::string &lineFile, int wai
            " is writing the files of the line " + StemOf(LeafOf(lineFile)) +
            " and did not finish within " + waited +
            "; nothing was changed. Try again once it is done";
+}
+
+std::string CFileGroupReplacement::HeldOpenText(const std::string &lineFile) {
+    return "another program, of this computer or another, was reading or writing the files of "
+           "the line " +
+           StemOf(LeafOf(lineFile)) +
+           " at the same moment and kept them from being replaced for several seconds";
 }
 
 bool CFileGroupReplacement::Hold(const std::string &hdFile) {
@@ -133,7 +141,8 @@ bool CFileGroupReplacement::NameHeld(const std::string &recordPath) {
     const EPendingReplacement pending =
         FinishHeldReplacementOf(m_members.front()->Target(), m_extensions, &why);
     if (pending == PENDING_BUSY)
-        return Fail(EBUSY, "another program is replacing these files at this moment");
+        return Fail(EBUSY, HeldOpenText(m_members.front()->Target()) +
+                               "; nothing was changed. Try again once it is done");
     if (pending == PENDING_UNREADABLE || pending == PENDING_FAILED || pending == PENDING_REFUSED)
         return Fail(EBUSY, "an earlier replacement of these files was left unfinished and "
                            "could not be completed (" +
@@ -176,6 +185,10 @@ bool CFileGroupReplacement::RenameMembers(const std::vector<CFileGroupReplacemen
             const int err = m->Error();
             for (auto &other : m_members)
                 other->Abandon();
+            if (RenameRefusedAsHeldOpen(err))
+                return Fail(EBUSY, HeldOpenText(m->Target()) +
+                                       "; the new files are put in place when the line is next "
+                                       "read or written");
             return Fail(err, m->Target() + ": " + std::strerror(err));
         }
         if (m == m_members.front() && m_members.size() > 1 && !stopped.empty() &&

@@ -118,6 +118,9 @@ public:
     static std::string BusyText(const std::string &lineFile, int waitedMs = kLineLockWaitMs);
     // What a wait for the line (its name) says while it lasts, leftMs at most.
     static std::string WaitText(const std::string &line, int leftMs);
+    // Why the files of the line of lineFile could not be replaced: another program kept them
+    // open (a Windows share renames no file a client holds open), in words for a message.
+    static std::string HeldOpenText(const std::string &lineFile);
 
 private:
     bool Fail(int error, const std::string &why);

@@ -3,6 +3,7 @@
 #include "orq_utils/PathName.h"
 #include "orq_utils/storage/ReplacementLock.h"
 #include "orq_utils/storage/ReplacementRecord.h"
+#include "orq_utils/storage/StorageTraits.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -31,27 +32,54 @@ bool CLineHold::Take(const std::string &path, int waitMs) {
         if (!lock.Take(lockPath, waitMs, StemOf(LeafOf(path))))
             return false;
     }
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    m_fd = fd;
+    if (!StorageTraitsOf(FolderOf(path)).renamesOpenFiles) {
+        if (!IdentityOf(path, m_identity))
+            return false;
+    } else {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0)
+            return false;
+        m_fd = fd;
+    }
     m_path = path;
+    m_held = true;
+    return true;
+}
+
+bool CLineHold::IdentityOf(const std::string &path, SIdentity &identity) {
+    // Past the share client's cached attributes: another computer's rename would go unseen.
+    struct statx st {};
+    if (::statx(AT_FDCWD, path.c_str(), AT_STATX_FORCE_SYNC, STATX_INO | STATX_SIZE | STATX_MTIME,
+                &st) != 0)
+        return false;
+    identity.inode = st.stx_ino;
+    identity.size = st.stx_size;
+    identity.mtimeSec = st.stx_mtime.tv_sec;
+    identity.mtimeNsec = st.stx_mtime.tv_nsec;
     return true;
 }
 
 bool CLineHold::StillAt() const {
+    if (!m_held)
+        return false;
+    if (m_fd < 0) {
+        SIdentity now;
+        return IdentityOf(m_path, now) && now == m_identity;
+    }
     struct stat byName {
     }, byFd{};
-    return m_fd >= 0 && ::stat(m_path.c_str(), &byName) == 0 && ::fstat(m_fd, &byFd) == 0 &&
+    return ::stat(m_path.c_str(), &byName) == 0 && ::fstat(m_fd, &byFd) == 0 &&
            byName.st_dev == byFd.st_dev && byName.st_ino == byFd.st_ino;
 }
 
 void CLineHold::Release() {
-    if (m_fd < 0)
+    if (!m_held)
         return;
     const int err = errno;
-    ::close(m_fd);
+    if (m_fd >= 0)
+        ::close(m_fd);
     m_fd = -1;
+    m_held = false;
     m_path.clear();
     errno = err;
 }

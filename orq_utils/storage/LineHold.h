@@ -7,6 +7,13 @@
 // name leads to, kept open so that no other file takes its place in the file system's
 // numbering. The commit, under the line's lock, writes only while the name still leads to it: a
 // write of another program in between is never overwritten by a change made to what was before.
+//
+// A Windows share renames no file that any of its clients holds open (renamesOpenFiles): a
+// header kept open there would keep another computer's write of the line from putting its files
+// in place, for as long as this one reads and changes the line. There the header is noted by
+// its identity alone (file number, size, modification time, asked of the share itself): every
+// write of a line dates its new header after the one it replaces (DateAfterTarget), so a
+// replacement always changes it.
 
 #include "orq_utils/OrqExport.h"
 
@@ -25,7 +32,7 @@ public:
     // of it under way. false with errno: EWOULDBLOCK when a writer kept it all that time, ENOENT
     // when there is no header, else why the line's lock or its header could not be had.
     bool Take(const std::string &path, int waitMs);
-    bool Held() const { return m_fd >= 0; }
+    bool Held() const { return m_held; }
     const std::string &Path() const { return m_path; }
     // Whether the name still leads to the header it led to when the line was taken: false once
     // another program gave it a new file meanwhile.
@@ -33,8 +40,22 @@ public:
     void Release();
 
 private:
+    // The header's identity where it is not kept open.
+    struct SIdentity {
+        unsigned long long inode = 0, size = 0;
+        long long mtimeSec = 0;
+        unsigned mtimeNsec = 0;
+        bool operator==(const SIdentity &o) const {
+            return inode == o.inode && size == o.size && mtimeSec == o.mtimeSec &&
+                   mtimeNsec == o.mtimeNsec;
+        }
+    };
+    static bool IdentityOf(const std::string &path, SIdentity &identity);
+
     std::string m_path;
     int m_fd = -1;
+    bool m_held = false;
+    SIdentity m_identity;
 };
 
 } // namespace ORQ

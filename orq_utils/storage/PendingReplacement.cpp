@@ -73,7 +73,10 @@ EPendingReplacement FinishLockedRecord(const std::string &path,
     for (const auto *r : waiting) {
         if (RenamePatiently(JoinPath(folder, r->temporary), JoinPath(folder, r->target)) != 0) {
             why = "renaming " + r->temporary + " to " + r->target + ": " + std::strerror(errno);
-            return PENDING_FAILED;
+            // A file of the line held open on a Windows share: another program, of this
+            // computer or another, is at the line this moment (reading it, or writing it after
+            // its own read). The record is carried out once it has let go, as a live write's is.
+            return RenameRefusedAsHeldOpen(errno) ? PENDING_BUSY : PENDING_FAILED;
         }
     }
     if (!waiting.empty())

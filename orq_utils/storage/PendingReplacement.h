@@ -20,7 +20,8 @@ class CFolderListing;
 enum EPendingReplacement {
     PENDING_NONE = 0,       // no record
     PENDING_FINISHED = 1,   // a record was carried out and removed
-    PENDING_BUSY = 2,       // a live replacement is under way; its writer finishes it
+    PENDING_BUSY = 2,       // a live replacement is under way (its writer finishes it), or
+                            // the line's files are held open on a share: tried again later
     PENDING_UNREADABLE = 3, // the record cannot be read; left alone
     PENDING_FAILED = 4,     // a rename the record asks for was refused; left for later
     PENDING_REFUSED = 5,    // the record names files that are not its line's; left alone

@@ -195,10 +195,11 @@ void RemoveProbeLeftover(const std::string &path) {
 
 namespace {
 
-template <typename Call> int Patiently(Call call) {
+// also: a second answer that is waited out as EBUSY is (0: none).
+template <typename Call> int Patiently(Call call, int also = 0) {
     for (int tries = 0;; ++tries) {
         const int result = call();
-        if (result == 0 || errno != EBUSY || tries >= 250)
+        if (result == 0 || (errno != EBUSY && (also == 0 || errno != also)) || tries >= 250)
             return result;
         ::usleep(20000);
     }
@@ -216,7 +217,11 @@ int UnlinkPatiently(const std::string &path) {
 }
 
 int RenamePatiently(const std::string &from, const std::string &to) {
-    return Patiently([&] { return ::rename(from.c_str(), to.c_str()); });
+    return Patiently([&] { return ::rename(from.c_str(), to.c_str()); }, EEXIST);
+}
+
+bool RenameRefusedAsHeldOpen(int err) {
+    return err == EBUSY || err == EEXIST;
 }
 
 bool LinksUnsupported(int err) {

@@ -93,8 +93,14 @@ ORQ_UTILS_API bool MakerMayLive(const std::string &token, time_t modified, time_
 // driver has the close, a moment after close() returned (more than a second on a busy machine),
 // and until then a Windows share refuses to remove or rename it (smbnetfs). No local file system
 // answers EBUSY to these calls but for a mount point, which never clears.
+// A Windows share also refuses to rename a file over one that another of its clients (another
+// computer) holds open, reading or writing it: smbnetfs answers EEXIST then, which a rename of a
+// file over a file answers nowhere else, and the rename is tried again for as long.
 int UnlinkPatiently(const std::string &path);
 int RenamePatiently(const std::string &from, const std::string &to);
+// Whether a rename that RenamePatiently gave up on with err was kept from it by a file held open
+// (on a Windows share: by a program of this or another computer at the same files).
+bool RenameRefusedAsHeldOpen(int err);
 
 // Asks the file system afresh for the size and times of the file at path, past the kernel's
 // cache: a client of a share (FUSE) keeps a file's attributes for a second, and reads stop at the

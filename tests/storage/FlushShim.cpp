@@ -12,8 +12,9 @@
 // Storage of other kinds, each while its variable is set:
 //   KVD_NO_RENAME_NOREPLACE  renameat2 without replacing is refused (EINVAL), as by FUSE drivers;
 //   KVD_NO_UNNAMED           no unnamed temporaries (open with O_TMPFILE fails with EOPNOTSUPP);
-//   KVD_SHARE_OPEN_FILES     a file held open in this process cannot be removed (EBUSY), as on a
-//                            Windows share;
+//   KVD_SHARE_OPEN_FILES     a file held open in this process cannot be removed or renamed
+//                            (EBUSY), nor another renamed over it (EEXIST, as smbnetfs answers
+//                            when another computer holds it open), as on a Windows share;
 //   KVD_BUSY_FOR=<ms>:<text> a rename or removal of a path that contains text fails with EBUSY
 //                            until ms after the first such refusal, as a share's client answers
 //                            while its driver still lets a closed file go.
@@ -190,6 +191,10 @@ int renameat2(int olddirfd, const char *oldpath, int newdirfd, const char *newpa
 int rename(const char *oldpath, const char *newpath) {
     if (BusyNow(newpath)) {
         errno = EBUSY;
+        return -1;
+    }
+    if (std::getenv("KVD_SHARE_OPEN_FILES") && (HeldOpen(oldpath) || HeldOpen(newpath))) {
+        errno = HeldOpen(oldpath) ? EBUSY : EEXIST;
         return -1;
     }
     if (const char *value = std::getenv("KVD_RENAME_TAKES_TARGET"); value && *value) {

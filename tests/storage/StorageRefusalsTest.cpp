@@ -6,6 +6,7 @@
 #include "KVD3/KVDXmlFile.h"
 #include "KVD_Edit/app/document/KvdGprDataFiles.h"
 #include "orq_utils/MessageSink.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
 #include "orq_utils/storage/FileReplacement.h"
 #include "tests/support/KilledSave.h"
 #include "tests/support/ProjectBuilder.h"
@@ -19,6 +20,7 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 using ORQ::CFileReplacement;
 
@@ -68,6 +70,32 @@ TEST_F(StorageRefusals, AWriteGivenUpOnAWindowsShareLeavesNoTemporary) {
     ASSERT_FALSE(file.TempPath().empty());
     file.Discard();
     EXPECT_EQ(kvdtest::DescribeLeftovers(dir.Path()), "");
+}
+
+// A Windows share renames nothing over a file held open, here or on another computer: a line
+// held for a read-change-write keeps none of its files open there, so that another writer of the
+// line puts its files in place meanwhile; the held write then finds the line changed.
+TEST_F(StorageRefusals, ALineHeldOnAWindowsShareLetsAnotherWriteOfItThrough) {
+    kvdtest::ScopedEnv share("KVD_SHARE_OPEN_FILES", "1"), named("KVD_NO_UNNAMED", "1");
+    const std::vector<std::string> line = {"hd", "dt1"};
+    kvdtest::WriteFile(dir.File("a.hd"), "old");
+    kvdtest::WriteFile(dir.File("a.dt1"), "old");
+    ORQ::CFileGroupReplacement held(line);
+    ASSERT_TRUE(held.Hold(dir.File("a.hd"))) << held.Why();
+    {
+        ORQ::CFileGroupReplacement other(line);
+        CFileReplacement &hd = other.Add(dir.File("a.hd"));
+        ASSERT_TRUE(Written(hd, "theirs"));
+        ASSERT_TRUE(Written(other.Add(dir.File("a.dt1")), "theirs"));
+        ASSERT_FALSE(hd.Traits().renamesOpenFiles) << "the shim did not make a share of the folder";
+        EXPECT_TRUE(other.Commit()) << "the hold kept the other write out: " << other.Why();
+    }
+    EXPECT_EQ(kvdtest::ReadFile(dir.File("a.hd")), "theirs");
+    ASSERT_TRUE(Written(held.Add(dir.File("a.hd")), "ours"));
+    ASSERT_TRUE(Written(held.Add(dir.File("a.dt1")), "ours"));
+    EXPECT_FALSE(held.Commit());
+    EXPECT_EQ(held.Error(), ESTALE) << held.Why();
+    EXPECT_EQ(kvdtest::ReadFile(dir.File("a.hd")), "theirs");
 }
 
 // A share's client refuses to rename or remove a file a moment after it was closed (EBUSY), more

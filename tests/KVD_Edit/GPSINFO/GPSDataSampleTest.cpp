@@ -11,6 +11,7 @@
 
 #include <cfloat>
 #include <dirent.h>
+#include <sys/stat.h>
 
 namespace TH = TraceHeaderField;
 
@@ -412,6 +413,35 @@ TEST_F(WriteBackFixture, UnreadableFilesAreRefusedAndNothingIsWritten) {
         reader.WriteToLineFiles(&gps, missing.c_str(), dt1Path.c_str(), true, 0, 0, false, false),
         "Unable to load data " + missing + "\nNo such file or directory\n");
     EXPECT_EQ(kvdtest::ReadFile(dt1Path), dt1.substr(0, dt1.size() - 2));
+}
+
+// Another program (another computer attaching the same GPS file) writes the same positions
+// into the line while this write reads it: the line holds them already, is left as that program
+// wrote it, and the write counts as done.
+TEST_F(WriteBackFixture, AWriteThatMeetsAnotherWriteOfTheSamePositionsLeavesTheLineAndSucceeds) {
+    MakeLine(30);
+    LoadFixes({1, 11, 21});
+    bool otherWrote = false;
+    struct stat theirs {};
+    const auto progress = [&] {
+        if (otherWrote)
+            return;
+        otherWrote = true;
+        CGPSDataSample other;
+        EXPECT_EQ(
+            other.WriteToLineFiles(&gps, hdPath.c_str(), dt1Path.c_str(), true, 0, 0, false, false),
+            "");
+        ::stat(hdPath.c_str(), &theirs);
+    };
+    EXPECT_EQ(reader.WriteToLineFiles(&gps, hdPath.c_str(), dt1Path.c_str(), true, 0, 0, false,
+                                      false, progress),
+              "");
+    ASSERT_TRUE(otherWrote) << "the write never called its progress between read and commit";
+    struct stat now {};
+    ASSERT_EQ(::stat(hdPath.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, theirs.st_ino) << "the line was written again over the same positions";
+    EXPECT_NEAR(Field<double>(1, TH::kLatitude), 43.5, 1e-9);
+    EXPECT_EQ(LoadHd().m_gpsType, GPS_LATLONG);
 }
 
 using kvdtest::ScopedFileSizeLimit;

@@ -7,23 +7,34 @@
 #include "KVD_Edit/GPSINFO/TraceHeaderFields.h"
 #include "KVD_Edit/app/grid/GridRowBuilder.h"
 #include "Tamsel/Tamsel.h"
+#include "orq_utils/PathName.h"
 #include "orq_utils/storage/FileGroupReplacement.h"
 #include "orq_utils/storage/ReplacementLock.h"
 #include "tests/KVD_Edit/app/document/DocumentFixtures.h"
 #include "tests/support/GridProject.h"
 #include "tests/support/HeldWriter.h"
+#include "tests/support/LineRounds.h"
 #include "tests/support/ProjectFixture.h"
+#include "tests/support/RealFileSystem.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
 #include <cfloat>
+#include <chrono>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <mutex>
+#include <sched.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
 
 using namespace kvdtest;
 using doctest::CountText;
+using kvdtest::RealFileSystem;
 namespace TH = TraceHeaderField;
 
 namespace {
@@ -33,8 +44,16 @@ namespace {
 // is answered from `answer`; its Yes runs the commands for the row, as the document does.
 class Project : public IGpsCommandHost, public IGridLoadHooks {
 public:
-    explicit Project(const GridProjectLayout &layout) {
-        path = WriteGridProject(dir.Path(), layout);
+    explicit Project(const GridProjectLayout &layout) : folder(dir.Path()) {
+        path = WriteGridProject(folder, layout);
+        Open();
+    }
+    // The project written before at projectPath (a share's, as another computer opens it).
+    explicit Project(const std::string &projectPath)
+        : folder(ORQ::FolderOf(projectPath)), path(projectPath) {
+        Open();
+    }
+    void Open() {
         EXPECT_EQ(1, file.Initialize(path));
         gps.SetLWCDefinition(&def);
         Load();
@@ -53,7 +72,7 @@ public:
         gps.Clear();
         CGridRowBuilder::SInput in;
         in.dbi = dbi.get();
-        in.projectFolder = dir.Path();
+        in.projectFolder = folder;
         loading = true;
         auto result = CGridRowBuilder::Build(in, *this);
         loading = false;
@@ -82,7 +101,7 @@ public:
         file.GetFileHnd()->Serialize(out);
         return out;
     }
-    std::string File(const std::string &name) const { return dir.File(name); }
+    std::string File(const std::string &name) const { return ORQ::JoinPath(folder, name); }
     CGpsCommands Commands() { return CGpsCommands(*this); }
 
     // IGpsCommandHost
@@ -96,7 +115,7 @@ public:
     }
     void SelectAllLines() override { selected.assign(rows.size(), true); }
     bool AttachGPSOrTopoFile(const char *p, SGridInfo &row, int kind, ORQ::CStr &errors) override {
-        return AttachFileToRow(&gps, p, dir.Path(), row, kind, errors);
+        return AttachFileToRow(&gps, p, folder, row, kind, errors);
     }
     void SetModifiedFlag() override { modified = true; }
     void UpdateKvdDataBlockPtr() override {
@@ -142,6 +161,7 @@ public:
 
     CaptureSink sink;
     TempDir dir;
+    std::string folder; // the project's
     std::string path;
     ORQ::CKVDXmlFile file;
     std::unique_ptr<ORQ::CKvdDataBlockInterface_V110> dbi;
@@ -808,4 +828,80 @@ TEST(GpsCommands, AnImportedLineThatCannotBeWrittenNamesNoGpsFile) {
               AttachImportedGps(&p.file, &p.gps, row, p.File("N1.GPS"), p.File("N1.hd")));
     EXPECT_EQ(before, p.Xml());
     EXPECT_EQ(GPS_NONE, Header(p.File("N1.hd")).m_gpsType);
+}
+
+namespace {
+
+// One editor on computer (a process with a computer name of its own): opens the project at
+// projectPath, attaches the GPS file beside the line at the moment given, and notes in log
+// "entered" or "not entered" (whether its project, as a save writes it, lists the line's GPS
+// entry), then the messages it showed.
+pid_t StartAttach(const std::string &computer, const std::string &projectPath,
+                  const std::string &line, std::chrono::steady_clock::time_point at,
+                  const std::string &log) {
+    return kvdtest::Start([=] {
+        if (::unshare(CLONE_NEWUTS) != 0 || ::sethostname(computer.data(), computer.size()) != 0)
+            ::_exit(2);
+        Project p(projectPath);
+        std::this_thread::sleep_until(at);
+        p.Commands().AttachDataFile(DFK_GPS, false, &p.Row(line));
+        const bool entered = p.Xml().find("<DataFile name=\"" + line +
+                                          "\" seq=\"1\" ext=\"GPS\"") != std::string::npos;
+        std::ofstream(log) << (entered ? "entered" : "not entered") << "\n" << p.sink.AllTexts();
+        ::_exit(0);
+    });
+}
+
+void Reap(pid_t child) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    }
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "editor status " << status;
+}
+
+} // namespace
+
+// Two computers on one share (mounted twice) attach the same GPS file to the same line at the
+// same moment, each in an editor of its own: the line's files hold the positions, each editor's
+// project lists the line's GPS entry, and what they say speaks of no record or temporary file.
+TEST(GpsCommandsTwoComputers, TwoAttachesAtOnceLeaveTheProjectsAndTheFilesAgreeing) {
+    for (const RealFileSystem::Kind kind :
+         {RealFileSystem::Kind::Sshfs, RealFileSystem::Kind::Smb}) {
+        SCOPED_TRACE(RealFileSystem::NameOf(kind));
+        RealFileSystem share(kind, RealFileSystem::Clients::Two);
+        if (!share.IsMounted()) {
+            std::printf("skipped: %s\n", share.Reason().c_str());
+            continue;
+        }
+        for (int round = 0; round < 3; ++round) {
+            SCOPED_TRACE("round " + std::to_string(round));
+            const std::string sub = "/round" + std::to_string(round);
+            ASSERT_EQ(::mkdir((share.Path() + sub).c_str(), 0755), 0);
+            GridLineLayout l = Line("LX00000", 0);
+            l.gpsBeside = true;
+            l.gpsFixes = 3;
+            l.gpsSpacing = 5;
+            const std::string project = WriteGridProject(share.Path() + sub, Layout({l}));
+            const std::string leaf = "/" + ORQ::LeafOf(project);
+            TempDir logs;
+            const auto at = std::chrono::steady_clock::now() + std::chrono::milliseconds(2000);
+            const pid_t a =
+                StartAttach("computer-a", share.Path() + sub + leaf, l.name, at, logs.File("a"));
+            const pid_t b = StartAttach("computer-b", share.SecondPath() + sub + leaf, l.name, at,
+                                        logs.File("b"));
+            Reap(a);
+            Reap(b);
+            const std::string folder = share.Path() + sub;
+            EXPECT_EQ(GPS_LATLONG, Header(folder + "/LX00000.hd").m_gpsType);
+            EXPECT_NEAR(-79.3833, Traces(folder + "/LX00000.dt1").Longitude(0), 1e-3);
+            for (const char *editor : {"a", "b"}) {
+                SCOPED_TRACE(std::string("editor ") + editor);
+                const std::string said = ReadFile(logs.File(editor));
+                EXPECT_EQ(said.compare(0, 8, "entered\n"), 0) << said;
+                for (const char *word : {"record", "temporar", ".tmp", "kvd-intent",
+                                         "Device or resource busy", "File exists"})
+                    EXPECT_EQ(said.find(word), std::string::npos) << said;
+            }
+        }
+    }
 }
