@@ -207,11 +207,6 @@ template <typename Call> int Patiently(Call call, int also = 0) {
 
 } // namespace
 
-void RefreshAttributes(const std::string &path) {
-    struct statx st {};
-    ::statx(AT_FDCWD, path.c_str(), AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME, &st);
-}
-
 int UnlinkPatiently(const std::string &path) {
     return Patiently([&] { return ::unlink(path.c_str()); });
 }

@@ -102,11 +102,6 @@ int RenamePatiently(const std::string &from, const std::string &to);
 // (on a Windows share: by a program of this or another computer at the same files).
 bool RenameRefusedAsHeldOpen(int err);
 
-// Asks the file system afresh for the size and times of the file at path, past the kernel's
-// cache: a client of a share (FUSE) keeps a file's attributes for a second, and reads stop at the
-// size it kept, so a file another client replaced meanwhile reads cut short, even empty.
-ORQ_UTILS_API void RefreshAttributes(const std::string &path);
-
 // Whether a link refused with err means the file system has no hard links at all.
 ORQ_UTILS_API bool LinksUnsupported(int err);
 
