@@ -1228,7 +1228,7 @@ short CXmlDom::LoadFile(const char *pathText) {
 
         // The file's state is taken before its first byte is read: a write while it is read
         // shows as a change later.
-        ORQ::CFileStamp stamp = ORQ::CFileStamp::OfOpenFile(file.Get());
+        ORQ::CFileStamp stamp = ORQ::CFileStamp::OfOpenFileAfresh(file.Get());
         ORQ::CByteDigest digest;
         if (stamp.NeedsDigest())
             file.KeepDigest(&digest);

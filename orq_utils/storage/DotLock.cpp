@@ -15,6 +15,7 @@
 #include <memory>
 #include <sstream>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace ORQ {
@@ -27,6 +28,10 @@ constexpr size_t kMaxLockBytes = 4096;
 constexpr char kMarker[] = ".maker-";
 constexpr char kAside[] = ".stale-";
 constexpr char kTaker[] = ".taker";
+// Where the storage has no hard links a lock is a folder, made by mkdir, with its text in a file
+// of this name inside: a share's client may let two computers both make one file with O_EXCL
+// (smbnetfs does, at the same moment), but the server makes a folder for one of them only.
+constexpr char kHolderLeaf[] = "holder";
 
 bool MayLive(const std::string &token, time_t modified) {
     return MakerMayLive(token, modified, kStaleLockSeconds);
@@ -78,13 +83,32 @@ bool ParseDotLock(const std::string &text, SDotLockHolder &holder) {
 
 namespace {
 
+// The text of the lock (or marker, or guard) at path: the file's, or a lock folder's holder's.
 bool ReadText(const std::string &path, std::string &text) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    int fd = ::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return false;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        const int folder = fd;
+        fd = ::openat(folder, kHolderLeaf, O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        ::close(folder);
+        if (fd < 0)
+            return false;
+    }
     const ESmallFileRead read = ReadSmallFile(fd, kMaxLockBytes, text);
     ::close(fd);
     return read == SMALL_FILE_READ;
+}
+
+// Removes the lock (or guard, or one moved aside) at path, a file or a lock folder with its
+// holder; -1 with errno when it cannot.
+int RemoveLockAt(const std::string &path) {
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+        return UnlinkPatiently(path);
+    UnlinkPatiently(JoinPath(path, kHolderLeaf));
+    return RemoveFolderPatiently(path);
 }
 
 // Whether the lock at path, found with holder (known: it could be read) and modified at
@@ -120,19 +144,19 @@ void TakeAway(const std::string &path, const std::string &text) {
     if (ReadText(aside, moved) && moved != text) {
         // A live one: back under its name unless another was made there since.
         if (::link(aside.c_str(), path.c_str()) == 0 || errno == EEXIST) {
-            UnlinkPatiently(aside);
+            RemoveLockAt(aside);
             return;
         }
         RenamePatiently(aside, path);
         return;
     }
-    UnlinkPatiently(aside);
+    RemoveLockAt(aside);
 }
 
-// "<lock>" made at path from marker (which holds text) or with text, never over a file there:
-// 0, or -1 with errno (EEXIST: a file is there).
-int MakeExclusive(const std::string &path, const std::string &marker, const std::string &text,
-                  bool linked) {
+// "<lock>" made at path from marker, which holds its text: linked to it, or a folder that the
+// marker moves into; never over a file or folder there: 0, or -1 with errno (EEXIST: one is
+// there).
+int MakeExclusive(const std::string &path, const std::string &marker, bool linked) {
     if (linked) {
         const int made = ::link(marker.c_str(), path.c_str());
         // sshfs answers a link to a taken name with EPERM, not EEXIST.
@@ -141,15 +165,15 @@ int MakeExclusive(const std::string &path, const std::string &marker, const std:
             errno = EEXIST;
         return made;
     }
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd < 0)
+    if (::mkdir(path.c_str(), 0755) != 0)
         return -1;
-    const bool written = ::write(fd, text.data(), text.size()) == ssize_t(text.size());
-    const int err = errno;
-    if (::close(fd) == 0 && written)
+    // The marker, written and closed before, becomes the holder: its text comes with its name.
+    // A file written just now may show empty to another client of a share a moment longer.
+    if (RenamePatiently(marker, JoinPath(path, kHolderLeaf)) == 0)
         return 0;
-    UnlinkPatiently(path);
-    errno = written ? EIO : err;
+    const int err = errno;
+    RemoveLockAt(path);
+    errno = err;
     return -1;
 }
 
@@ -187,23 +211,32 @@ bool RemoveStaleGuard(const std::string &guard, bool linked, const std::string &
 // time, through a guard made as a lock is. A taker that moved aside a lock another had just
 // made in the stale one's place could not put it back once a third had made one meanwhile: the
 // line had two holders. The lock is removed only while it is still the one judged stale.
-EDotLock MakeOrTakeOver(const std::string &path, const std::string &marker, const std::string &text,
+EDotLock MakeOrTakeOver(const std::string &path, const std::string &marker,
                         const std::string &token, bool linked, SDotLockHolder &holder,
                         bool &staleByAge) {
-    if (MakeExclusive(path, marker, text, linked) == 0)
+    if (MakeExclusive(path, marker, linked) == 0)
         return DOT_LOCK_MADE;
     if (errno != EEXIST)
         return DOT_LOCK_FAILED;
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return errno == ENOENT ? DOT_LOCK_TOOK_STALE : DOT_LOCK_FAILED; // gone meanwhile: again
-    const std::string found = TextOf(path);
-    const bool known = ParseDotLock(found, holder);
+    std::string found = TextOf(path);
+    bool known = ParseDotLock(found, holder);
+    // A share's client may show another's lock a moment before its text: it is read again for
+    // a second before it is judged by its markers, which a client's listing may lack as long.
+    for (int look = 0; !known && !linked && look < 20; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        if (::lstat(path.c_str(), &st) != 0)
+            return errno == ENOENT ? DOT_LOCK_TOOK_STALE : DOT_LOCK_FAILED;
+        found = TextOf(path);
+        known = ParseDotLock(found, holder);
+    }
     const std::string own = LeafOf(marker);
     if (!IsStale(path, holder, known, st.st_mtime, linked, staleByAge, own))
         return DOT_LOCK_HELD;
     const std::string guard = path + kTaker;
-    if (MakeExclusive(guard, marker, text, linked) != 0) {
+    if (MakeExclusive(guard, marker, linked) != 0) {
         if (errno != EEXIST)
             return DOT_LOCK_FAILED;
         // Another takes it over this moment, or was killed at it: then its guard goes, and the
@@ -233,8 +266,13 @@ EDotLock TryDotLock(const std::string &path, std::string &token, SDotLockHolder 
     // bytes.
     const std::string marker = path + kMarker + token;
     const int mark = ::open(marker.c_str(), O_WRONLY | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (mark < 0)
+    if (mark < 0) {
+        // smbnetfs may answer EIO to a file it made.
+        const int err = errno;
+        ::unlink(marker.c_str());
+        errno = err;
         return DOT_LOCK_FAILED;
+    }
     const bool marked = ::write(mark, text.data(), text.size()) == ssize_t(text.size());
     if (::close(mark) != 0 || !marked) {
         UnlinkPatiently(marker);
@@ -242,7 +280,7 @@ EDotLock TryDotLock(const std::string &path, std::string &token, SDotLockHolder 
         return DOT_LOCK_FAILED;
     }
     const bool linked = StorageTraitsOf(FolderOf(path)).hardLinks;
-    const EDotLock result = MakeOrTakeOver(path, marker, text, token, linked, holder, staleByAge);
+    const EDotLock result = MakeOrTakeOver(path, marker, token, linked, holder, staleByAge);
     const int err = errno;
     UnlinkPatiently(marker);
     errno = err;
@@ -258,7 +296,7 @@ bool ReadDotLock(const std::string &path, SDotLockHolder &holder) {
 void RemoveDotLock(const std::string &path, const std::string &token) {
     SDotLockHolder holder;
     if (ReadDotLock(path, holder) && holder.token == token)
-        UnlinkPatiently(path);
+        RemoveLockAt(path);
 }
 
 bool IsDotLockLeftover(const std::string &leaf) {
@@ -283,7 +321,7 @@ void RemoveDotLockLeftover(const std::string &path) {
         if (::lstat(path.c_str(), &st) != 0 || MayLive(token, st.st_mtime))
             return;
     }
-    UnlinkPatiently(path);
+    RemoveLockAt(path);
 }
 
 std::string DescribeHolder(const SDotLockHolder &holder) {

@@ -1,16 +1,18 @@
 #pragma once
 
 // A lock that holds between computers where flock does not (sshfs, NFS without its lock daemon,
-// some SMB clients): a file made with O_CREAT|O_EXCL, which the server makes for one client
-// only, as git's index.lock, LibreOffice's ".~lock" files and SQLite's dot-file locking do. It
-// says who made it and when ("kvd line lock" then lines "host", "pid", "time" and "token"), so
-// that a lock whose maker is gone can be told from a live one:
+// some SMB clients): made so that the server makes it for one client only, as git's index.lock,
+// LibreOffice's ".~lock" files and SQLite's dot-file locking are. Where the storage has hard
+// links, a file holding its text is linked to the lock's name; elsewhere the lock is a folder
+// made by mkdir, its text in a file inside ("holder"): a share's client may let two computers
+// both make one file with O_CREAT|O_EXCL (smbnetfs does), never one folder. It says who made it
+// and when ("kvd line lock" then lines "host", "pid", "time" and "token"), so that a lock whose
+// maker is gone can be told from a live one:
 //  - made on this computer by a process that is gone: stale for sure, taken over at once;
 //  - made anywhere else, or unreadable: live until kStaleLockSeconds old by its modification
 //    time, then taken over, and said (the caller says it once).
-// A take-over moves the stale file aside under a name of its own before the next O_EXCL make,
-// and makes sure the file moved is the one judged stale, so that two takers never both hold it.
-
+// A take-over moves the stale lock aside under a name of its own before the next make, and
+// makes sure the one moved is the one judged stale, so that two takers never both hold it.
 #include "orq_utils/OrqExport.h"
 
 #include <ctime>

@@ -190,6 +190,24 @@ CFileStamp CFileStamp::OfOpenFile(int fd, struct stat *measured) {
     return stamp;
 }
 
+CFileStamp CFileStamp::OfOpenFileAfresh(int fd) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct statx st {};
+    if (!StatAfresh(fd, std::string(), st))
+        return CFileStamp();
+    if (!S_ISREG(st.stx_mode)) {
+        errno = EINVAL;
+        return CFileStamp();
+    }
+    CFileStamp stamp;
+    stamp.m_known = true;
+    stamp.m_meta = MetadataOf(st);
+    stamp.m_needsDigest =
+        TimeMayHideChange({time_t(st.stx_mtime.tv_sec), long(st.stx_mtime.tv_nsec)}, now);
+    return stamp;
+}
+
 void CFileStamp::SetDigest(uint64_t digest) {
     m_digest = digest;
     m_hasDigest = true;

@@ -60,6 +60,11 @@ public:
     // looked at or is no plain file. measured, when given, receives the fstat(2) of fd the
     // stamp was taken from, for a caller that would measure the file next.
     static CFileStamp OfOpenFile(int fd, struct stat *measured = nullptr);
+    // As OfOpenFile, but asked of the storage itself, past the attributes a share's client
+    // keeps: another computer's file just read through this client would else get the stamp of
+    // the file it replaced, and the next check would find it changed when nothing changed. For
+    // a file whose stamp decides a later question (a project); it costs a request on a share.
+    static CFileStamp OfOpenFileAfresh(int fd);
 
     bool IsKnown() const { return m_known; }
     bool NeedsDigest() const { return m_needsDigest; }

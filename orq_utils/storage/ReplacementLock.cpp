@@ -166,6 +166,8 @@ void SayTookOver(const std::string &path, const SDotLockHolder &holder) {
 // one is taken over. token receives the holding's.
 bool TakeDotLock(const std::string &path, std::chrono::steady_clock::time_point deadline,
                  const std::string &line, std::string &token) {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point ioErrorsSince;
     return PollUntil(
         [&] {
             // A stale one moved aside is followed at once by a try of the free name.
@@ -183,8 +185,14 @@ bool TakeDotLock(const std::string &path, std::chrono::steady_clock::time_point 
                     return int(EWOULDBLOCK);
                 case DOT_LOCK_FAILED:
                     // A Windows share refuses a name another is letting go this moment (EBUSY),
-                    // or does not find it yet (ENOENT): it is tried again.
-                    if (errno == EBUSY || errno == ENOENT)
+                    // or does not find it yet (ENOENT): it is tried again. smbnetfs answers EIO
+                    // to a lock folder made while another client removes it, and then to every
+                    // new name in its folder for a second or two: tried again for five seconds
+                    // at most, as a disk that fails for good answers EIO too.
+                    if (errno == EIO && ioErrorsSince == Clock::time_point())
+                        ioErrorsSince = Clock::now();
+                    if (errno == EBUSY || errno == ENOENT ||
+                        (errno == EIO && Clock::now() - ioErrorsSince < std::chrono::seconds(5)))
                         return int(EWOULDBLOCK);
                     return errno ? errno : EIO;
                 }

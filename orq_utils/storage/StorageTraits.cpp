@@ -211,6 +211,10 @@ int UnlinkPatiently(const std::string &path) {
     return Patiently([&] { return ::unlink(path.c_str()); });
 }
 
+int RemoveFolderPatiently(const std::string &path) {
+    return Patiently([&] { return ::rmdir(path.c_str()); });
+}
+
 int RenamePatiently(const std::string &from, const std::string &to) {
     return Patiently([&] { return ::rename(from.c_str(), to.c_str()); }, EEXIST);
 }

@@ -97,6 +97,7 @@ ORQ_UTILS_API bool MakerMayLive(const std::string &token, time_t modified, time_
 // computer) holds open, reading or writing it: smbnetfs answers EEXIST then, which a rename of a
 // file over a file answers nowhere else, and the rename is tried again for as long.
 int UnlinkPatiently(const std::string &path);
+int RemoveFolderPatiently(const std::string &path);
 int RenamePatiently(const std::string &from, const std::string &to);
 // Whether a rename that RenamePatiently gave up on with err was kept from it by a file held open
 // (on a Windows share: by a program of this or another computer at the same files).

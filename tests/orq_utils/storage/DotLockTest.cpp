@@ -2,18 +2,27 @@
 // computer's is waited for until it is minutes old, and one whose text cannot be read is judged by
 // the markers its makers leave, or by its age.
 #include "orq_utils/storage/DotLock.h"
+#include "orq_utils/storage/ReplacementLock.h"
 #include "orq_utils/storage/ReplacementSweep.h"
 
+#include "tests/support/LineRounds.h"
+#include "tests/support/RealFileSystem.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <filesystem>
+#include <sstream>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -159,4 +168,65 @@ TEST(DotLock, AStaleLockIsLeftToTheTakerAtWorkAndAGoneTakersGuardGoes) {
     kvdtest::WriteFile(guard, LockText(Host(), GonePid()));
     ORQ::TidyReplacementFolder(dir.Path(), {"hd", "dt1"});
     EXPECT_FALSE(kvdtest::FileExists(guard)) << "the tidy kept a gone taker's guard";
+}
+
+// Through smbnetfs two clients may both make one file with O_CREAT|O_EXCL at the same moment:
+// there the lock is a folder, which the server makes for one only. Two processes, one through
+// each client of a share, take and let go the line's lock, turn after turn both at one moment:
+// their holdings, noted by this computer's clock, never overlap, and nothing stays beside the line
+// after the open's tidy.
+TEST(DotLock, TwoClientsOfAShareNeverHoldTheLockAtOnce) {
+    kvdtest::RealFileSystem share(kvdtest::RealFileSystem::Kind::Smb,
+                                  kvdtest::RealFileSystem::Clients::TwoWithCaches);
+    if (!share.IsMounted())
+        GTEST_SKIP() << share.Reason();
+    kvdtest::TempDir logs;
+    const auto start = std::chrono::steady_clock::now() + std::chrono::milliseconds(300);
+    std::vector<pid_t> holders;
+    for (const std::string &folder : {share.Path(), share.SecondPath()}) {
+        const std::string log = logs.File(folder == share.Path() ? "a" : "b");
+        holders.push_back(kvdtest::Start([=] {
+            std::string held;
+            for (int turn = 0; turn < 25; ++turn) {
+                // Both try at the same moment each turn.
+                std::this_thread::sleep_until(start + turn * std::chrono::milliseconds(150));
+                ORQ::CReplacementLock lock;
+                if (!lock.Take(folder + "/.line.kvd-lock", 20000)) {
+                    kvdtest::WriteFile(log, "failed: " + std::string(std::strerror(errno)));
+                    ::_exit(3);
+                }
+                const auto from = std::chrono::steady_clock::now();
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
+                const auto to = std::chrono::steady_clock::now();
+                lock.Release();
+                held += std::to_string(from.time_since_epoch().count()) + " " +
+                        std::to_string(to.time_since_epoch().count()) + "\n";
+            }
+            kvdtest::WriteFile(log, held);
+            ::_exit(0);
+        }));
+    }
+    for (const pid_t holder : holders) {
+        int status = 0;
+        while (::waitpid(holder, &status, 0) < 0 && errno == EINTR) {
+        }
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "status " << status << ": " << kvdtest::ReadFile(logs.File("a"))
+            << kvdtest::ReadFile(logs.File("b"));
+    }
+    std::vector<std::pair<long long, long long>> a, b;
+    for (const auto &[name, spans] : {std::pair{"a", &a}, std::pair{"b", &b}}) {
+        std::istringstream in(kvdtest::ReadFile(logs.File(name)));
+        for (long long from, to; in >> from >> to;)
+            spans->push_back({from, to});
+    }
+    ASSERT_EQ(a.size() + b.size(), 50u);
+    int overlaps = 0;
+    for (const auto &x : a)
+        for (const auto &y : b)
+            overlaps += x.first < y.second && y.first < x.second;
+    EXPECT_EQ(overlaps, 0) << "the two held the lock at once";
+    // A maker's marker that a refused removal left goes at the next open's tidy.
+    ORQ::TidyReplacementFolder(share.Path(), {"hd", "dt1"});
+    EXPECT_EQ(kvdtest::FilesIn(share.Path()), std::vector<std::string>{}) << "left behind";
 }

@@ -126,17 +126,16 @@ TEST(TwoComputersSave, TheSecondOfTwoSavesSecondsApartAlwaysAsks) {
 }
 
 // Two saves at the same moment, several rounds: one writes, the other asks and writes nothing,
-// and the file holds the one that wrote. On sshfs: through smbnetfs about one round in eight
-// went otherwise, not yet explained.
+// and the file holds the one that wrote.
 TEST(TwoComputersSave, OfTwoSavesAtOneMomentOneWritesAndTheOtherAsks) {
-    for (const RealFileSystem::Kind kind : {RealFileSystem::Kind::Sshfs}) {
+    for (const RealFileSystem::Kind kind : kShares) {
         SCOPED_TRACE(RealFileSystem::NameOf(kind));
         RealFileSystem share(kind, RealFileSystem::Clients::TwoWithCaches);
         if (!share.IsMounted()) {
             std::printf("skipped: %s\n", share.Reason().c_str());
             continue;
         }
-        for (int round = 0; round < 3; ++round) {
+        for (int round = 0; round < 6; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
             const auto [a, b] = SaveRound(share, 0);
             EXPECT_EQ(int(a.written) + int(b.written), 1) << "exactly one save writes";
