@@ -22,8 +22,6 @@ namespace ORQ {
 
 namespace {
 
-std::atomic<CFileReplacement::WriteHook> g_writeHook{nullptr};
-std::atomic<size_t> g_hookChunk{0};
 std::atomic<unsigned long> g_replacementsBegun{0};
 
 // Unique names for temporary files beside path: ".<leaf>.tmp" and 8 random characters.
@@ -126,11 +124,6 @@ bool LinkUnnamed(int fd, const std::string &path) {
 
 } // namespace
 
-void CFileReplacement::SetWriteHook(WriteHook hook, size_t chunk) {
-    g_hookChunk = chunk > 0 ? chunk : 1;
-    g_writeHook = hook;
-}
-
 CFileReplacement::CFileReplacement(const std::string &target, SWriteFaults writeFaults)
     : m_target(target), m_writeFaults(std::move(writeFaults)) {
     if (char *real = ::realpath(target.c_str(), nullptr)) {
@@ -199,11 +192,8 @@ bool CFileReplacement::Open(unsigned newMode) {
 bool CFileReplacement::Write(const void *data, size_t size) {
     if (m_fd < 0 || m_finished)
         return Fail(m_error ? m_error : EBADF);
-    const WriteHook hook = g_writeHook;
     const auto &afterChunk = m_writeFaults.afterChunk;
-    const size_t limit = afterChunk ? std::max<size_t>(m_writeFaults.chunk, 1)
-                         : hook     ? size_t(g_hookChunk)
-                                    : (size_t(1) << 30);
+    const size_t limit = afterChunk ? std::max<size_t>(m_writeFaults.chunk, 1) : (size_t(1) << 30);
     const char *p = static_cast<const char *>(data);
     while (size > 0) {
         // One write call moves at most about 2 GiB on Linux; larger blocks go in pieces.
@@ -221,8 +211,6 @@ bool CFileReplacement::Write(const void *data, size_t size) {
         m_written += size_t(n);
         if (afterChunk)
             afterChunk(m_target, m_written);
-        else if (hook)
-            hook(m_target, m_written);
     }
     return true;
 }

@@ -89,12 +89,6 @@ public:
     // What the target's folder can do, as Open found it.
     const SStorageTraits &Traits() const { return m_traits; }
 
-    // For tests that stop a process part-way through a save: while a hook is set every Write
-    // goes to the file in pieces of at most chunk bytes, and the hook is called after each
-    // piece with the target and the bytes written into its temporary file so far. Null clears.
-    using WriteHook = void (*)(const std::string &target, size_t written);
-    static void SetWriteHook(WriteHook hook, size_t chunk);
-
 private:
     friend class CFileGroupReplacement;
     // Leaves the temporary file as it is, unlocked, as a killed process would (a group a test
