@@ -100,14 +100,14 @@ void CKVDXmlFile::SetProgress(std::function<void()> progress) {
         m_dom->SetProgress(m_progress);
 }
 
-int CKVDXmlFile::Save(CStr path) {
+int CKVDXmlFile::Save(CStr path, const SWriteFaults &writeFaults) {
     if (!path.empty())
         m_path = path;
     if (m_path.empty())
         return XML_SAVE_NO_PATH;
     if (!m_dom)
         return XML_SAVE_WRITE_FAILED;
-    return m_dom->SaveFile(m_path.c_str());
+    return m_dom->SaveFile(m_path.c_str(), writeFaults);
 }
 
 CFileStamp CKVDXmlFile::GetFileStamp() const {

@@ -74,8 +74,9 @@ public:
     int LoadCopy(CStr path);
     // A non-empty path first becomes the kept path (also when the save then fails); the document
     // is written to the kept path, replacing the file only once the new one is complete.
-    // One of EXmlSaveResult; XML_SAVE_WRITE_FAILED also when nothing is loaded.
-    int Save(CStr path);
+    // One of EXmlSaveResult; XML_SAVE_WRITE_FAILED also when nothing is loaded. writeFaults: a
+    // test's (SWriteFaults).
+    int Save(CStr path, const SWriteFaults &writeFaults = {});
     CStr GetFilePathName() const { return m_path; }
     // The file as this object last loaded or saved it (CXmlDom::GetFileStamp): what tells a
     // later save whether another program has written the file since. Empty before either.

@@ -585,11 +585,13 @@ int ProbeForWriting(const std::string &path, int *why = nullptr) {
 // XML_SAVE_NOT_ACCESSIBLE when no temporary file can be made, XML_SAVE_WRITE_FAILED; error
 // gets the errno of the failure, kept the temporary left as the only whole copy where a refused
 // rename took the file with it (see ORQ::CFileReplacement::KeptAt).
-// The text goes out a block at a time, the progress callback called after each. Once written,
-// stamp gets the state of the new file (with the digest of bytes where it needs one).
+// The text goes out a block at a time, the progress callback called after each; writeFaults are
+// a test's. Once written, stamp gets the state of the new file (with the digest of bytes where it
+// needs one).
 short WriteReplacing(const std::string &path, const std::string &bytes, const Progress &progress,
-                     ORQ::CFileStamp &stamp, int &error, std::string &kept) {
-    ORQ::CFileReplacement file(path);
+                     const ORQ::SWriteFaults &writeFaults, ORQ::CFileStamp &stamp, int &error,
+                     std::string &kept) {
+    ORQ::CFileReplacement file(path, writeFaults);
     if (!file.Open()) {
         error = file.Error();
         return XML_SAVE_NOT_ACCESSIBLE;
@@ -1291,7 +1293,7 @@ bool CXmlDom::Serialize(std::string &out) const {
     }
 }
 
-short CXmlDom::SaveFile(const char *pathText) {
+short CXmlDom::SaveFile(const char *pathText, const ORQ::SWriteFaults &writeFaults) {
     Impl &m = *m_impl;
     m.saveError = 0;
     m.savedAside.clear();
@@ -1317,7 +1319,8 @@ short CXmlDom::SaveFile(const char *pathText) {
         std::string bytes;
         if (!Serialize(bytes))
             return XML_SAVE_WRITE_FAILED;
-        return WriteReplacing(target, bytes, m.progress, m.stamp, m.saveError, m.savedAside);
+        return WriteReplacing(target, bytes, m.progress, writeFaults, m.stamp, m.saveError,
+                              m.savedAside);
     } catch (const std::bad_alloc &) {
         m.saveError = ENOMEM;
         return XML_SAVE_WRITE_FAILED;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KVD3/Kvd3Export.h"
+#include "orq_utils/storage/FileReplacement.h"
 #include "orq_utils/storage/FileStamp.h"
 
 #include <cstddef>
@@ -55,7 +56,8 @@ public:
     // 0 (nothing changed but the kept path and the probe) when the file does not load.
     short LoadFile(const char *path);
     // Writes the document to path, or to the loaded path when path is null or empty.
-    short SaveFile(const char *path);
+    // writeFaults: a test's (ORQ::SWriteFaults).
+    short SaveFile(const char *path, const ORQ::SWriteFaults &writeFaults = {});
 
     short MoveToRootNode();
     // name null: the parent; else the nearest ancestor element of that name.

@@ -731,7 +731,7 @@ void Tamsel::WriteText(std::ostream &out) const {
         out << line << kEol;
 }
 
-int Tamsel::Save(const std::string &path, StorageType storage) {
+int Tamsel::Save(const std::string &path, StorageType storage, const SWriteFaults &writeFaults) {
     m_loaded = false;
     m_message.clear();
     m_reason.clear();
@@ -755,7 +755,7 @@ int Tamsel::Save(const std::string &path, StorageType storage) {
     // replacement of the line's files left part-way goes first, or it would later put its
     // older header over this one.
     FinishPendingReplacementOf(m_path, kLineFileExtensions);
-    if (!ReplaceFileContent(m_path, GetText())) {
+    if (!ReplaceFileContent(m_path, GetText(), true, writeFaults)) {
         m_reason = std::strerror(errno);
         m_message = "Unable to save the header " + m_path + ": " + m_reason;
         return 1;
@@ -764,7 +764,7 @@ int Tamsel::Save(const std::string &path, StorageType storage) {
     return 0;
 }
 
-int Tamsel::Create(const char *path, StorageType storage) {
+int Tamsel::Create(const char *path, StorageType storage, const SWriteFaults &writeFaults) {
     // A file an earlier Create began is finished first.
     CloseFile();
     m_path = path ? path : "";
@@ -774,7 +774,7 @@ int Tamsel::Create(const char *path, StorageType storage) {
     // The new text goes to a temporary file beside the target when the stream closes; the old
     // file stays whole until then. A replacement of the line's files left part-way goes first.
     FinishPendingReplacementOf(m_path, kLineFileExtensions);
-    auto file = std::make_unique<CFileReplacement>(m_path);
+    auto file = std::make_unique<CFileReplacement>(m_path, writeFaults);
     if (!file->Open())
         return 1;
     m_created = std::move(file);

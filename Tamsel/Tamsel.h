@@ -1,8 +1,9 @@
 #pragma once
 
 #include "Tamsel/TamselExport.h"
-#include "orq_utils/storage/FileStamp.h"
 #include "orq_utils/Measure.h"
+#include "orq_utils/storage/FileReplacement.h"
+#include "orq_utils/storage/FileStamp.h"
 
 #include <cstdint>
 #include <fstream>
@@ -21,7 +22,6 @@ enum EGpsType : int32_t {
 
 namespace ORQ {
 
-class CFileReplacement;
 class CFolderListing;
 
 // The files of a radar line that are replaced together, by extension (without "."): its header
@@ -168,12 +168,13 @@ public:
     // for again, and the listing tells whether a pending replacement must be finished first.
     bool Load(const char *path, StorageType storage, const CFolderListing &folder);
     // Writes the header to path (empty: the path last loaded or saved), replacing the file
-    // atomically; 0 on success, 1 on failure (the old file is then unchanged).
-    int Save(const std::string &path, StorageType storage);
+    // atomically; 0 on success, 1 on failure (the old file is then unchanged). writeFaults: a
+    // test's (SWriteFaults), here and in Create.
+    int Save(const std::string &path, StorageType storage, const SWriteFaults &writeFaults = {});
     // Opens path for writing anew; 1 when that fails, else 0. Writes nothing. What Write puts
     // into it replaces the old file whole when the stream closes (the next Load, Save or
     // Create, or the end of the object), so a process stopped part-way leaves the old file.
-    int Create(const char *path, StorageType storage);
+    int Create(const char *path, StorageType storage, const SWriteFaults &writeFaults = {});
 
     int Read();
     int Write();

@@ -246,7 +246,7 @@ void CUnzipper::EndPartial() {
     m_partialIndex = -1;
 }
 
-EZResult CUnzipper::UnzipToFile(int index, const char *target) {
+EZResult CUnzipper::UnzipToFile(int index, const char *target, const SWriteFaults &writeFaults) {
     if (!target || !InRange(index))
         return ZR_ARGS;
     if (m_partial && m_partialIndex == index)
@@ -265,7 +265,7 @@ EZResult CUnzipper::UnzipToFile(int index, const char *target) {
     const std::filesystem::path parent = std::filesystem::path(path).parent_path();
     if (!parent.empty())
         std::filesystem::create_directories(parent, ec);
-    CFileReplacement file(path);
+    CFileReplacement file(path, writeFaults);
     if (!file.Open())
         return ZR_NOFILE;
     const EZResult r =

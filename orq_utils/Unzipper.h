@@ -3,6 +3,7 @@
 // The reading side of the zip interface over libzip (inside orq_utils only).
 
 #include "orq_utils/ZipArchive.h"
+#include "orq_utils/storage/FileReplacement.h"
 
 #include <zip.h>
 
@@ -30,7 +31,7 @@ public:
 
     EZResult GetItem(int index, ZIPENTRY *entry);
     EZResult FindItem(const char *name, bool ignoreCase, int *index, ZIPENTRY *entry);
-    EZResult UnzipToFile(int index, const char *target);
+    EZResult UnzipToFile(int index, const char *target, const SWriteFaults &writeFaults);
     EZResult UnzipToMemory(int index, char *buffer, unsigned int length);
     EZResult UnzipToHandle(int index, int fd);
     void SetBaseDir(const char *folder);

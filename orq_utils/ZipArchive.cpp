@@ -159,9 +159,10 @@ EZResult FindZipItem(HZIP hz, const char *name, bool ignoreCase, int *index, ZIP
     return ResultU(r != ZR_OK ? r : hz->reader->FindItem(name, ignoreCase, index, entry));
 }
 
-EZResult UnzipItem(HZIP hz, int index, const char *targetFileName) {
+EZResult UnzipItem(HZIP hz, int index, const char *targetFileName,
+                   const ORQ::SWriteFaults &writeFaults) {
     const EZResult r = CheckHandle(hz, kReading);
-    return ResultU(r != ZR_OK ? r : hz->reader->UnzipToFile(index, targetFileName));
+    return ResultU(r != ZR_OK ? r : hz->reader->UnzipToFile(index, targetFileName, writeFaults));
 }
 
 EZResult UnzipItem(HZIP hz, int index, void *buffer, unsigned int length) {
@@ -199,11 +200,11 @@ unsigned int FormatZipMessageU(EZResult code, char *buffer, unsigned int size) {
 
 // ---- writing side
 
-HZIP CreateZip(const char *fileName, const char *password) {
+HZIP CreateZip(const char *fileName, const char *password, const ORQ::SWriteFaults &writeFaults) {
     if (!fileName || !*fileName)
         return NewWriter(nullptr, ZR_ARGS);
     CZipper::SPlace place;
-    place.file = std::make_unique<ORQ::CFileReplacement>(fileName);
+    place.file = std::make_unique<ORQ::CFileReplacement>(fileName, writeFaults);
     if (!place.file->Open())
         return NewWriter(nullptr, ZR_NOFILE);
     EZResult r = ZR_OK;

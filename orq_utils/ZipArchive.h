@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orq_utils/OrqExport.h"
+#include "orq_utils/storage/FileReplacement.h"
 
 #include <cstdint>
 
@@ -93,8 +94,9 @@ ORQ_UTILS_API EZResult FindZipItem(HZIP hz, const char *name, bool ignoreCase, i
 // Unzips into a file, replaced atomically: nothing is left behind when the data fail their
 // CRC. A relative target is cleaned like an entry name and placed under the base folder; an
 // absolute one is taken as given. Missing folders are created; a folder entry creates the
-// folder. The file gets the entry's last write time.
-ORQ_UTILS_API EZResult UnzipItem(HZIP hz, int index, const char *targetFileName);
+// folder. The file gets the entry's last write time. writeFaults: a test's (ORQ::SWriteFaults).
+ORQ_UTILS_API EZResult UnzipItem(HZIP hz, int index, const char *targetFileName,
+                                 const ORQ::SWriteFaults &writeFaults = {});
 // Unzips into memory, length bytes per call: ZR_MORE while data remain for further calls with
 // the same index (the caller knows the size from GetZipItem), ZR_OK with the last part.
 ORQ_UTILS_API EZResult UnzipItem(HZIP hz, int index, void *buffer, unsigned int length);
@@ -116,7 +118,9 @@ ORQ_UTILS_API unsigned int FormatZipMessageU(EZResult code, char *buffer, unsign
 // a memory archive fills at most the length given and is written by ZipGetMemory or the close,
 // which give ZR_MEMSIZE, with the buffer beyond that length untouched, when it does not fit.
 
-ORQ_UTILS_API HZIP CreateZip(const char *fileName, const char *password);
+// writeFaults: a test's, for the archive file's writes (ORQ::SWriteFaults).
+ORQ_UTILS_API HZIP CreateZip(const char *fileName, const char *password,
+                             const ORQ::SWriteFaults &writeFaults = {});
 ORQ_UTILS_API HZIP CreateZip(void *buffer, unsigned int length, const char *password);
 ORQ_UTILS_API HZIP CreateZipHandle(int fd, const char *password);
 

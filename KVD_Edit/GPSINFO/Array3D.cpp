@@ -147,12 +147,12 @@ int64_t CArray3D::ReadFile(const char *path, int64_t size, int *openResult,
     return length - size;
 }
 
-int64_t CArray3D::WriteFile(const char *path, int64_t size) {
+int64_t CArray3D::WriteFile(const char *path, int64_t size, const ORQ::SWriteFaults &writeFaults) {
     if (size == 0)
         size = SizeBytes();
     if (!m_block || !path || size <= 0 || size > SizeBytes())
         return -size;
-    ORQ::CFileReplacement file(path);
+    ORQ::CFileReplacement file(path, writeFaults);
     if (!file.Open() || !file.Write(m_block->data.get(), size_t(size)) || !file.Finish() ||
         !file.Commit())
         return -size;

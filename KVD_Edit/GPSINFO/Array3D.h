@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orq_utils/storage/FileReplacement.h"
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -58,8 +60,8 @@ public:
                      const std::function<void()> &progress = {});
     // Replaces the file with the first size bytes of the block (0: the whole block), atomically
     // through a temporary file beside it. 0 on success, -size on any failure (the file is then
-    // as it was).
-    int64_t WriteFile(const char *path, int64_t size);
+    // as it was). writeFaults: a test's (ORQ::SWriteFaults).
+    int64_t WriteFile(const char *path, int64_t size, const ORQ::SWriteFaults &writeFaults = {});
 
     // Reads a whole .dt1 trace file of the given counts into a new block. 0: the file holds
     // exactly the block; 2: the file is longer (the block holds its beginning); 1: the file is

@@ -89,8 +89,9 @@ std::string RecoveredText(CArray3D &block, int traces, double stepMetres, int ki
 // Creates path with bytes only when no file of that name exists: written beside it first and
 // put in place without replacing, so neither an existing file is touched nor a file cut short
 // is ever seen under the name (the next start would take it for a whole recovery file).
-bool CreateExclusively(const std::string &path, const std::string &bytes) {
-    return ORQ::CreateFileContent(path, bytes);
+bool CreateExclusively(const std::string &path, const std::string &bytes,
+                       const ORQ::SWriteFaults &writeFaults) {
+    return ORQ::CreateFileContent(path, bytes, 0666, true, writeFaults);
 }
 
 bool Exists(const std::string &path) {
@@ -101,7 +102,8 @@ bool Exists(const std::string &path) {
 } // namespace
 
 int WriteGpsFileFromTraces(const std::string &hdPath, int traces, int samples, double stepMetres,
-                           int kind, ORQ::EUnitType headerUnit, const ORQ::CLinePairCheck *pair) {
+                           int kind, ORQ::EUnitType headerUnit, const ORQ::CLinePairCheck *pair,
+                           const ORQ::SWriteFaults &writeFaults) {
     const std::string base = WithoutExtension(hdPath);
     const std::string dt1 = ORQ::ResolveLinePath(base + ".dt1");
     CArray3D block;
@@ -119,7 +121,7 @@ int WriteGpsFileFromTraces(const std::string &hdPath, int traces, int samples, d
 
     // A file of the name in another letter case is the same file to the project: it stays.
     const std::string target = ORQ::ResolveLinePath(base + "." + DataKindExtension(kind));
-    if (Exists(target) || !CreateExclusively(target, text)) {
+    if (Exists(target) || !CreateExclusively(target, text, writeFaults)) {
         ORQ::CStr message;
         message.Format("Unable to Create File %s", target.c_str());
         ORQ::ShowMessage(message, ORQ::MB_OK);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orq_utils/Measure.h"
+#include "orq_utils/storage/FileReplacement.h"
 
 #include <string>
 
@@ -46,7 +47,8 @@ class CLinePairCheck;
 // A failure is shown as a message and returned. pair, when given, is the check made before the
 // caller read the header the counts come from: when the trace file read is not of that
 // header's write, nothing is written or shown (RECOVERY_PAIR_CHANGED), for the caller to read
-// the line again.
+// the line again. writeFaults: a test's (ORQ::SWriteFaults).
 int WriteGpsFileFromTraces(const std::string &hdPath, int traces, int samples, double stepMetres,
                            int kind, ORQ::EUnitType headerUnit = ORQ::UNIT_M,
-                           const ORQ::CLinePairCheck *pair = nullptr);
+                           const ORQ::CLinePairCheck *pair = nullptr,
+                           const ORQ::SWriteFaults &writeFaults = {});

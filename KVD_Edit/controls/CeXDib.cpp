@@ -236,8 +236,9 @@ std::string CCeXDib::GetFileBytes() const {
     return bytes;
 }
 
-int CCeXDib::SaveBitmapFile(const std::string &fileName) const {
+int CCeXDib::SaveBitmapFile(const std::string &fileName,
+                            const ORQ::SWriteFaults &writeFaults) const {
     if (fileName.empty() || m_block.empty())
         return 0;
-    return ORQ::ReplaceFileContent(fileName, GetFileBytes()) ? 1 : 0;
+    return ORQ::ReplaceFileContent(fileName, GetFileBytes(), true, writeFaults) ? 1 : 0;
 }

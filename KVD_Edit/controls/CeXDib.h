@@ -6,6 +6,8 @@
 // palette and pixels, copy itself, write itself as a BMP file and draw itself (through a
 // wxBitmap made from it, renewed only when the pixels or the palette changed).
 
+#include "orq_utils/storage/FileReplacement.h"
+
 #include <wx/bitmap.h>
 #include <wx/colour.h>
 
@@ -69,8 +71,9 @@ public:
     // The BMP file's bytes: file header and the block.
     std::string GetFileBytes() const;
     // Writes the BMP file (replaced atomically); 1 on success, 0 for an empty name, an empty
-    // bitmap or a write failure.
-    int SaveBitmapFile(const std::string &fileName) const;
+    // bitmap or a write failure. writeFaults: a test's (ORQ::SWriteFaults).
+    int SaveBitmapFile(const std::string &fileName,
+                       const ORQ::SWriteFaults &writeFaults = {}) const;
 
 private:
     uint8_t *Palette();

@@ -74,13 +74,13 @@ SIniText Load(const std::string &path) {
     return t;
 }
 
-bool Save(const std::string &path, const SIniText &t) {
+bool Save(const std::string &path, const SIniText &t, const ORQ::SWriteFaults &writeFaults = {}) {
     std::string bytes;
     for (const auto &l : t.lines) {
         bytes += l.text;
         bytes += l.crlf ? "\r\n" : "\n";
     }
-    return ORQ::ReplaceFileContent(path, bytes);
+    return ORQ::ReplaceFileContent(path, bytes, true, writeFaults);
 }
 
 // Section name of a header line, or false when the line is no header.
@@ -179,7 +179,8 @@ int CIniFile::ReadInt(const std::string &path, const std::string &section, const
 }
 
 bool CIniFile::WriteString(const std::string &path, const std::string &section,
-                           const std::string &key, const std::string &value) {
+                           const std::string &key, const std::string &value,
+                           const ORQ::SWriteFaults &writeFaults) {
     if (value.find_first_of("\r\n") != std::string::npos ||
         key.find_first_of("\r\n=") != std::string::npos ||
         section.find_first_of("\r\n]") != std::string::npos)
@@ -190,7 +191,7 @@ bool CIniFile::WriteString(const std::string &path, const std::string &section,
     if (!FindSection(t, section, b, e)) {
         t.Append("[" + section + "]");
         t.Append(line);
-        return Save(path, t);
+        return Save(path, t, writeFaults);
     }
     size_t i = FindKey(t, b, e, key);
     if (i != std::string::npos) {
@@ -204,7 +205,7 @@ bool CIniFile::WriteString(const std::string &path, const std::string &section,
             --at;
         t.Insert(at, line);
     }
-    return Save(path, t);
+    return Save(path, t, writeFaults);
 }
 
 bool CIniFile::DeleteKey(const std::string &path, const std::string &section,

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orq_utils/storage/FileReplacement.h"
+
 #include <string>
 #include <vector>
 
@@ -24,9 +26,10 @@ public:
                        int def);
     // Writes section/key = value, creating the file, the section or the key when missing.
     // False when the file cannot be written (for example its folder is missing) or the value
-    // holds a line break.
+    // holds a line break. writeFaults: a test's (ORQ::SWriteFaults).
     static bool WriteString(const std::string &path, const std::string &section,
-                            const std::string &key, const std::string &value);
+                            const std::string &key, const std::string &value,
+                            const ORQ::SWriteFaults &writeFaults = {});
     // Removes section/key (every line of it in the section); false when it was not there or
     // the file cannot be written.
     static bool DeleteKey(const std::string &path, const std::string &section,

@@ -198,8 +198,9 @@ bool ReadLogFontFile(const std::string &path, SLogFont &out) {
     return out.FromBytes(b.data(), b.size());
 }
 
-bool WriteLogFontFile(const std::string &path, const SLogFont &font) {
+bool WriteLogFontFile(const std::string &path, const SLogFont &font,
+                      const ORQ::SWriteFaults &writeFaults) {
     const auto b = font.ToBytes();
-    return ORQ::ReplaceFileContent(path,
-                                   std::string(reinterpret_cast<const char *>(b.data()), b.size()));
+    return ORQ::ReplaceFileContent(
+        path, std::string(reinterpret_cast<const char *>(b.data()), b.size()), true, writeFaults);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orq_utils/storage/FileReplacement.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -55,6 +57,8 @@ struct SLogFont {
 };
 
 // Font files: exactly one record. Reading fails (false) unless 60 bytes can be read; a longer
-// file gives its first 60. Writing replaces the file atomically.
+// file gives its first 60. Writing replaces the file atomically; writeFaults are a test's
+// (ORQ::SWriteFaults).
 bool ReadLogFontFile(const std::string &path, SLogFont &out);
-bool WriteLogFontFile(const std::string &path, const SLogFont &font);
+bool WriteLogFontFile(const std::string &path, const SLogFont &font,
+                      const ORQ::SWriteFaults &writeFaults = {});

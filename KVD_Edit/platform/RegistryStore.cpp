@@ -37,7 +37,7 @@ bool CRegistryStore::SetValue(const std::string &key, const std::string &name,
                               const std::string &value) {
     if (!KeyExists(key))
         return false;
-    return CIniFile::WriteString(m_path, key, name, "\"" + value + "\"");
+    return CIniFile::WriteString(m_path, key, name, "\"" + value + "\"", m_writeFaults);
 }
 
 bool CRegistryStore::DeleteValue(const std::string &key, const std::string &name) {
@@ -77,5 +77,5 @@ bool CAppProfile::WriteProfileInt(const std::string &section, const std::string 
 bool CAppProfile::WriteProfileString(const std::string &section, const std::string &entry,
                                      const std::string &value) {
     // Quoted, so texts with blanks or quotes at their ends come back as written.
-    return CIniFile::WriteString(m_path, section, entry, "\"" + value + "\"");
+    return CIniFile::WriteString(m_path, section, entry, "\"" + value + "\"", m_writeFaults);
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orq_utils/storage/FileReplacement.h"
+
 #include <string>
 
 // A small registry-like store in INI form: each section is a key path ("SOFTWARE\Brenwick,
@@ -15,6 +17,8 @@ class CRegistryStore {
 public:
     explicit CRegistryStore(std::string path) : m_path(std::move(path)) {}
     const std::string &GetPath() const { return m_path; }
+    // Faults a test injects into the writes of SetValue (ORQ::SWriteFaults); none unless set.
+    void SetWriteFaults(ORQ::SWriteFaults writeFaults) { m_writeFaults = std::move(writeFaults); }
 
     bool KeyExists(const std::string &key) const;
     // Creates the key (and the store's folder) when missing; true when it exists afterwards.
@@ -33,6 +37,7 @@ public:
 
 private:
     std::string m_path;
+    ORQ::SWriteFaults m_writeFaults;
 };
 
 // The application profile: the framework's per-application settings (recent files, usage
@@ -43,6 +48,8 @@ public:
     // The profile file of a settings folder.
     static std::string PathIn(const std::string &settingsFolder);
     const std::string &GetPath() const { return m_path; }
+    // Faults a test injects into the writes of its values (ORQ::SWriteFaults); none unless set.
+    void SetWriteFaults(ORQ::SWriteFaults writeFaults) { m_writeFaults = std::move(writeFaults); }
 
     int GetProfileInt(const std::string &section, const std::string &entry, int def) const;
     std::string GetProfileString(const std::string &section, const std::string &entry,
@@ -53,4 +60,5 @@ public:
 
 private:
     std::string m_path;
+    ORQ::SWriteFaults m_writeFaults;
 };

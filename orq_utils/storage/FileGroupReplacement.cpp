@@ -71,7 +71,7 @@ CFileGroupReplacement::~CFileGroupReplacement() {
 }
 
 CFileReplacement &CFileGroupReplacement::Add(const std::string &target) {
-    m_members.push_back(std::make_unique<CFileReplacement>(target));
+    m_members.push_back(std::make_unique<CFileReplacement>(target, m_options.writeFaults));
     m_members.back()->FlushLater();
     return *m_members.back();
 }

@@ -68,6 +68,8 @@ public:
         // Called in Commit after each step with its number (before a stop there): a test holds
         // a writing process there, to act beside it or kill it.
         std::function<void(EStep step)> onStep;
+        // Injected into the writes of the members and of the record (SWriteFaults).
+        SWriteFaults writeFaults;
     };
 
     // extensions: those of the line's files (without "."), as its readers pass them to

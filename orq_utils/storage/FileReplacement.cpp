@@ -7,6 +7,7 @@
 #include "orq_utils/storage/ReplacementRecord.h"
 #include "orq_utils/storage/ReplacementSweep.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -21,8 +22,6 @@ namespace ORQ {
 
 namespace {
 
-std::atomic<CFileReplacement::WriteHook> g_writeHook{nullptr};
-std::atomic<size_t> g_hookChunk{0};
 std::atomic<unsigned long> g_replacementsBegun{0};
 
 // Unique names for temporary files beside path: ".<leaf>.tmp" and 8 random characters.
@@ -125,12 +124,8 @@ bool LinkUnnamed(int fd, const std::string &path) {
 
 } // namespace
 
-void CFileReplacement::SetWriteHook(WriteHook hook, size_t chunk) {
-    g_hookChunk = chunk > 0 ? chunk : 1;
-    g_writeHook = hook;
-}
-
-CFileReplacement::CFileReplacement(const std::string &target) : m_target(target) {
+CFileReplacement::CFileReplacement(const std::string &target, SWriteFaults writeFaults)
+    : m_target(target), m_writeFaults(std::move(writeFaults)) {
     if (char *real = ::realpath(target.c_str(), nullptr)) {
         m_target = real;
         ::free(real);
@@ -197,8 +192,8 @@ bool CFileReplacement::Open(unsigned newMode) {
 bool CFileReplacement::Write(const void *data, size_t size) {
     if (m_fd < 0 || m_finished)
         return Fail(m_error ? m_error : EBADF);
-    const WriteHook hook = g_writeHook;
-    const size_t limit = hook ? size_t(g_hookChunk) : (size_t(1) << 30);
+    const auto &afterChunk = m_writeFaults.afterChunk;
+    const size_t limit = afterChunk ? std::max<size_t>(m_writeFaults.chunk, 1) : (size_t(1) << 30);
     const char *p = static_cast<const char *>(data);
     while (size > 0) {
         // One write call moves at most about 2 GiB on Linux; larger blocks go in pieces.
@@ -214,8 +209,8 @@ bool CFileReplacement::Write(const void *data, size_t size) {
         p += n;
         size -= size_t(n);
         m_written += size_t(n);
-        if (hook)
-            hook(m_target, m_written);
+        if (afterChunk)
+            afterChunk(m_target, m_written);
     }
     return true;
 }
@@ -423,8 +418,8 @@ namespace {
 // commit(file); false with errno, and its temporary removed, on any failure.
 template <typename Commit>
 bool WriteWhole(const std::string &path, const std::string &bytes, unsigned newMode, bool durable,
-                Commit commit) {
-    CFileReplacement file(path);
+                const SWriteFaults &writeFaults, Commit commit) {
+    CFileReplacement file(path, writeFaults);
     if (file.Open(newMode) && file.Write(bytes.data(), bytes.size()) && file.Finish(durable) &&
         commit(file))
         return true;
@@ -436,20 +431,21 @@ bool WriteWhole(const std::string &path, const std::string &bytes, unsigned newM
 
 } // namespace
 
-bool ReplaceFileContent(const std::string &path, const std::string &bytes, bool durable) {
-    return WriteWhole(path, bytes, 0666, durable,
+bool ReplaceFileContent(const std::string &path, const std::string &bytes, bool durable,
+                        const SWriteFaults &writeFaults) {
+    return WriteWhole(path, bytes, 0666, durable, writeFaults,
                       [](CFileReplacement &file) { return file.Commit(); });
 }
 
 bool CreateFileContent(const std::string &path, const std::string &bytes, unsigned newMode,
-                       bool durable) {
+                       bool durable, const SWriteFaults &writeFaults) {
     // The name as given: a link of that name, even a dangling one, is a taken name.
     struct stat st {};
     if (::lstat(path.c_str(), &st) == 0) {
         errno = EEXIST;
         return false;
     }
-    return WriteWhole(path, bytes, newMode, durable,
+    return WriteWhole(path, bytes, newMode, durable, writeFaults,
                       [](CFileReplacement &file) { return file.CommitNew(); });
 }
 

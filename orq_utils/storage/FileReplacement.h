@@ -5,12 +5,22 @@
 #include "orq_utils/storage/StorageTraits.h"
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <string>
 
 namespace ORQ {
 
 class CReplacementLock;
+
+// Faults injected into the writes of a replacement, for tests that stop a process part-way
+// through a write: while afterChunk is set, Write goes to the file in pieces of at most chunk
+// bytes (0: one byte) and calls afterChunk after each piece with the target and the bytes
+// written into its temporary file so far. Empty, the default, is the program's writing.
+struct SWriteFaults {
+    size_t chunk = 0;
+    std::function<void(const std::string &target, size_t written)> afterChunk;
+};
 
 // Replaces a file atomically: the new content goes into a temporary file beside the target
 // (same folder, so the final rename never crosses file systems), is flushed to disk, and only
@@ -36,7 +46,8 @@ class CReplacementLock;
 class ORQ_UTILS_API CFileReplacement {
 public:
     // target may be a symbolic link: the file it points to is replaced, the link stays.
-    explicit CFileReplacement(const std::string &target);
+    // writeFaults: a test's, as above.
+    explicit CFileReplacement(const std::string &target, SWriteFaults writeFaults = {});
     ~CFileReplacement();
     CFileReplacement(const CFileReplacement &) = delete;
     CFileReplacement &operator=(const CFileReplacement &) = delete;
@@ -78,16 +89,10 @@ public:
     // What the target's folder can do, as Open found it.
     const SStorageTraits &Traits() const { return m_traits; }
 
-    // For tests that stop a process part-way through a save: while a hook is set every Write
-    // goes to the file in pieces of at most chunk bytes, and the hook is called after each
-    // piece with the target and the bytes written into its temporary file so far. Null clears.
-    using WriteHook = void (*)(const std::string &target, size_t written);
-    static void SetWriteHook(WriteHook hook, size_t chunk);
-
 private:
     friend class CFileGroupReplacement;
-    // Leaves the temporary file as it is, unlocked, as a killed process would (tests of groups
-    // stopped part-way, and a group whose record now speaks for its files).
+    // Leaves the temporary file as it is, unlocked, as a killed process would (a group a test
+    // stops part-way, and a group whose record now speaks for its files).
     void Abandon();
     // The flush Finish left to the group's commit (FlushLater), if any; false through Fail.
     bool Flush();
@@ -118,6 +123,7 @@ private:
     std::string m_target;
     std::string m_temp;
     std::string m_kept;
+    SWriteFaults m_writeFaults;
     SStorageTraits m_traits;
     std::unique_ptr<CReplacementLock> m_lineLock;
     int m_fd = -1;
@@ -133,16 +139,17 @@ private:
 };
 
 // Replaces the file with the bytes given (temporary file beside it, then rename); false, errno
-// set and the file unchanged on any failure.
+// set and the file unchanged on any failure. writeFaults: a test's (SWriteFaults).
 ORQ_UTILS_API bool ReplaceFileContent(const std::string &path, const std::string &bytes,
-                                      bool durable = true);
+                                      bool durable = true, const SWriteFaults &writeFaults = {});
 
 // Creates the file with the bytes given only when no file of that name exists: written beside
 // it first, then put in place without replacing, so a file of that name is never overwritten
 // nor ever seen half written. newMode less the umask are its permissions. false with errno
-// (EEXIST when the name is taken) and nothing changed on any failure.
+// (EEXIST when the name is taken) and nothing changed on any failure. writeFaults as above.
 ORQ_UTILS_API bool CreateFileContent(const std::string &path, const std::string &bytes,
-                                     unsigned newMode = 0666, bool durable = true);
+                                     unsigned newMode = 0666, bool durable = true,
+                                     const SWriteFaults &writeFaults = {});
 
 // How many replacements of a file this process has begun (CFileReplacement::Open). What was read
 // from files while this count stood still is what they hold, as far as this process is

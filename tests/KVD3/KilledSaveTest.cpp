@@ -28,9 +28,11 @@ TEST(KilledSave, ProjectFileSaveLeavesTheOldFile) {
     file.SetNodeAttribute("version", "1.2.0");
 
     EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(
-        dir.Path(), [&] { return file.Save("") == 0; }, 100, "site.kvd"));
+        dir.Path(), [&](const ORQ::SWriteFaults &faults) { return file.Save("", faults) == 0; },
+        100, "site.kvd"));
     EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(
-        dir.Path(), [&] { return file.Save(other) == 0; }, 100, "other.kvd"));
+        dir.Path(), [&](const ORQ::SWriteFaults &faults) { return file.Save(other, faults) == 0; },
+        100, "other.kvd"));
     ASSERT_EQ(file.Save(""), 0) << "the same save run to its end";
     EXPECT_NE(ReadFile(path).find("<Data version=\"1.2.0\">"), std::string::npos);
 }

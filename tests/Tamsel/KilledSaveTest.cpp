@@ -31,15 +31,15 @@ TEST(KilledSave, HeaderSaveLeavesTheOldHeader) {
     TempDir dir;
     const std::string path = dir.File("LINE01.HD");
     WriteFile(path, kOldHeader);
-    auto save = [&] {
+    auto save = [&](const ORQ::SWriteFaults &faults) {
         ORQ::Tamsel hd;
         if (hd.Load(path.c_str(), ORQ::ST_FILE))
             return false;
         FillHeader(hd);
-        return hd.Save("", ORQ::ST_FILE) == 0;
+        return hd.Save("", ORQ::ST_FILE, faults) == 0;
     };
     EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(dir.Path(), save, 100, "LINE01.HD"));
-    ASSERT_TRUE(save());
+    ASSERT_TRUE(save({}));
     EXPECT_NE(ReadFile(path), kOldHeader);
 }
 
@@ -50,9 +50,9 @@ TEST(KilledSave, CreatedHeaderReplacesTheOldOneOnlyWhole) {
     TempDir dir;
     const std::string path = dir.File("line02.hd");
     WriteFile(path, kOldHeader);
-    auto writeAndKill = [&] {
+    auto writeAndKill = [&](const ORQ::SWriteFaults &faults) {
         ORQ::Tamsel hd;
-        if (hd.Create(path.c_str(), ORQ::ST_FILE) != 0)
+        if (hd.Create(path.c_str(), ORQ::ST_FILE, faults) != 0)
             return false;
         FillHeader(hd);
         hd.Write();
@@ -62,16 +62,16 @@ TEST(KilledSave, CreatedHeaderReplacesTheOldOneOnlyWhole) {
     EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(dir.Path(), writeAndKill, 1u << 30))
         << "killed after Write, before the stream closed";
 
-    auto write = [&] {
+    auto write = [&](const ORQ::SWriteFaults &faults) {
         ORQ::Tamsel hd;
-        if (hd.Create(path.c_str(), ORQ::ST_FILE) != 0)
+        if (hd.Create(path.c_str(), ORQ::ST_FILE, faults) != 0)
             return false;
         FillHeader(hd);
         return hd.Write() == 0;
     };
     EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(dir.Path(), write, 100, "line02.hd"))
         << "killed while the closing stream writes the file";
-    ASSERT_TRUE(write());
+    ASSERT_TRUE(write({}));
     ORQ::Tamsel reread;
     ASSERT_FALSE(reread.Load(path.c_str(), ORQ::ST_FILE)) << reread.GetLastMessage();
     ASSERT_NE(reread.GetComment(199), nullptr);

@@ -16,16 +16,19 @@ namespace kvdtest {
 
 namespace {
 
-// Set in the child process only, before its save starts.
-size_t g_killAfter = 0;
-std::string g_killTargetEnd;
-
-void KillWhenReached(const std::string &target, size_t written) {
-    const bool matches = target.size() >= g_killTargetEnd.size() &&
-                         target.compare(target.size() - g_killTargetEnd.size(), std::string::npos,
-                                        g_killTargetEnd) == 0;
-    if (matches && written >= g_killAfter)
-        ::raise(SIGKILL);
+// Faults that write in pieces of afterBytes and kill the process once a target ending in
+// targetEnd has received afterBytes bytes.
+ORQ::SWriteFaults KillWhenReached(size_t afterBytes, const std::string &targetEnd) {
+    ORQ::SWriteFaults faults;
+    faults.chunk = afterBytes;
+    faults.afterChunk = [afterBytes, targetEnd](const std::string &target, size_t written) {
+        const bool matches =
+            target.size() >= targetEnd.size() &&
+            target.compare(target.size() - targetEnd.size(), std::string::npos, targetEnd) == 0;
+        if (matches && written >= afterBytes)
+            ::raise(SIGKILL);
+    };
+    return faults;
 }
 
 } // namespace
@@ -45,17 +48,14 @@ FolderState ReadFolder(const std::string &folder) {
     return state;
 }
 
-EChildEnd RunKilledPartWay(const std::function<bool()> &save, size_t afterBytes,
+EChildEnd RunKilledPartWay(const FaultedSave &save, size_t afterBytes,
                            const std::string &targetEnd) {
     std::fflush(nullptr);
     const pid_t child = ::fork();
     if (child < 0)
         return EChildEnd::Failed;
     if (child == 0) {
-        g_killAfter = afterBytes;
-        g_killTargetEnd = targetEnd;
-        ORQ::CFileReplacement::SetWriteHook(&KillWhenReached, afterBytes);
-        const bool ok = save();
+        const bool ok = save(KillWhenReached(afterBytes, targetEnd));
         // No exit handlers: they belong to the test process.
         ::_exit(ok ? 0 : 1);
     }
@@ -70,8 +70,7 @@ EChildEnd RunKilledPartWay(const std::function<bool()> &save, size_t afterBytes,
 }
 
 ::testing::AssertionResult KilledSaveLeavesFolderAsItWas(const std::string &folder,
-                                                         const std::function<bool()> &save,
-                                                         size_t afterBytes,
+                                                         const FaultedSave &save, size_t afterBytes,
                                                          const std::string &targetEnd) {
     const FolderState before = ReadFolder(folder);
     const EChildEnd end = RunKilledPartWay(save, afterBytes, targetEnd);
@@ -79,7 +78,7 @@ EChildEnd RunKilledPartWay(const std::function<bool()> &save, size_t afterBytes,
         return ::testing::AssertionFailure()
                << "the save " << (end == EChildEnd::Finished ? "finished" : "failed")
                << " without writing " << afterBytes << " bytes of a file ending in \"" << targetEnd
-               << "\" through the file replacement, so it was never killed";
+               << "\" with the faults it was handed, so it was never killed";
     const FolderState after = ReadFolder(folder);
     if (after == before)
         return ::testing::AssertionSuccess();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orq_utils/storage/FileReplacement.h"
+
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -18,18 +20,22 @@ FolderState ReadFolder(const std::string &folder);
 // How a save run in a child process ended.
 enum class EChildEnd { Killed, Finished, Failed };
 
-// Runs save in a forked child process, which is killed (SIGKILL) as soon as a file being
-// replaced through ORQ::CFileReplacement, whose target path ends with targetEnd (empty: any
-// file), has received afterBytes bytes. save returns whether it succeeded.
-EChildEnd RunKilledPartWay(const std::function<bool()> &save, size_t afterBytes,
+// A save that hands the write faults it is given on to the writes it makes; true when it
+// succeeded.
+using FaultedSave = std::function<bool(const ORQ::SWriteFaults &faults)>;
+
+// Runs save in a forked child process, with faults that kill it (SIGKILL) as soon as a file
+// being replaced with them, whose target path ends with targetEnd (empty: any file), has
+// received afterBytes bytes.
+EChildEnd RunKilledPartWay(const FaultedSave &save, size_t afterBytes,
                            const std::string &targetEnd = std::string());
 
 // Runs save in a child killed part-way (as above) and checks that it was killed during its
 // writes and that the folder holds exactly what it held before: every old file byte-identical,
 // no new, partial or temporary file beside them.
 ::testing::AssertionResult
-KilledSaveLeavesFolderAsItWas(const std::string &folder, const std::function<bool()> &save,
-                              size_t afterBytes, const std::string &targetEnd = std::string());
+KilledSaveLeavesFolderAsItWas(const std::string &folder, const FaultedSave &save, size_t afterBytes,
+                              const std::string &targetEnd = std::string());
 
 // Kills a child process running loop (which never returns by itself) with SIGKILL at random
 // moments, again and again: each child is killed a random time of up to maxDelayUs microseconds

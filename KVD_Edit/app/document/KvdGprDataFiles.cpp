@@ -72,12 +72,12 @@ int CKvdGprDataFiles::RemoveLines(const std::vector<ORQ::CKvdDataBlock_V110::SRe
     return 1;
 }
 
-int CKvdGprDataFiles::SaveKvdXmlFile(const char *path) {
+int CKvdGprDataFiles::SaveKvdXmlFile(const char *path, const ORQ::SWriteFaults &writeFaults) {
     m_saveFailure.clear();
     if (!m_file)
         return XML_SAVE_WRITE_FAILED;
     const ORQ::CStr previous = m_file->GetFilePathName();
-    const int result = m_file->Save(ORQ::CStr(path ? path : ""));
+    const int result = m_file->Save(ORQ::CStr(path ? path : ""), writeFaults);
     if (result != 0) {
         m_file->SetFilePathName(previous);
         if (const CXmlDom *dom = m_file->GetFileHnd()) {

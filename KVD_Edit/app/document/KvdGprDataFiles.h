@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KVD3/KvdDataBlockInterface.h"
+#include "orq_utils/storage/FileReplacement.h"
 
 #include <cstdint>
 #include <memory>
@@ -46,8 +47,9 @@ public:
                     std::vector<ORQ::CKvdDataBlockInterface_V110::SLineMove> &moves);
     // Writes the project: to path when given (not null, not empty), else to the file's own
     // path. 0 written, else the library's failure code. The file takes a new path only once it
-    // has been written there; a failed write keeps the path it had.
-    int SaveKvdXmlFile(const char *path);
+    // has been written there; a failed write keeps the path it had. writeFaults: a test's
+    // (ORQ::SWriteFaults).
+    int SaveKvdXmlFile(const char *path, const ORQ::SWriteFaults &writeFaults = {});
     // Why the last SaveKvdXmlFile failed, in the system's words; empty when it was written or
     // the failure was none of the system's.
     const std::string &GetSaveFailure() const { return m_saveFailure; }

@@ -126,7 +126,8 @@ std::string CreateFailedMessage(const std::string &path, const std::string &reas
     return ORQ::WithReason(std::string(kMsgCreateFailed) + path + kMsgCreateFailedTail, reason);
 }
 
-bool CopyFileToFreeName(const std::string &from, const std::string &to) {
+bool CopyFileToFreeName(const std::string &from, const std::string &to,
+                        const ORQ::SWriteFaults &writeFaults) {
     const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0)
         return false;
@@ -137,7 +138,7 @@ bool CopyFileToFreeName(const std::string &from, const std::string &to) {
         ::close(in);
         return false;
     }
-    ORQ::CFileReplacement out(to);
+    ORQ::CFileReplacement out(to, writeFaults);
     bool ok = out.Open(0644);
     std::vector<char> buffer(1 << 16);
     while (ok) {
@@ -205,7 +206,7 @@ bool CProjectSaver::CheckKVDFileOwnerCreation() {
     }
     const std::string path = m_holder.GetFilePathName();
     if (!own && path.find("original") == std::string::npos)
-        CopyFileToFreeName(path, BackupPathFor(path));
+        CopyFileToFreeName(path, BackupPathFor(path), m_writeFaults);
     return true;
 }
 
@@ -235,7 +236,7 @@ bool CProjectSaver::WriteProject(const char *path, const std::string &shownPath,
         return false;
     m_settings.Save(&m_holder);
     BusyTick();
-    const int saved = m_holder.SaveKvdXmlFile(path);
+    const int saved = m_holder.SaveKvdXmlFile(path, m_writeFaults);
     BusyTick();
     if (saved != 0) {
         UndoRecords(file, before);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KVD_Edit/app/shell/ProgramIdentity.h"
+#include "orq_utils/storage/FileReplacement.h"
 #include "orq_utils/storage/ReplacementLock.h"
 
 #include <functional>
@@ -61,6 +62,9 @@ public:
     // How long a save waits for another's save of the project file (ms); the default is a
     // line write's wait.
     void SetLockWait(int waitMs) { m_lockWaitMs = waitMs; }
+    // Faults a test injects into the writes of a save, the owner check's copy included
+    // (ORQ::SWriteFaults); none unless set.
+    void SetWriteFaults(ORQ::SWriteFaults writeFaults) { m_writeFaults = std::move(writeFaults); }
 
     // Save: the question above, owner check, modified-by, settings block, write to the
     // project's own path. True when written (the caller clears its modified flag); false also
@@ -108,6 +112,7 @@ private:
     SProgramIdentity m_identity;
     HandBack m_handBack;
     int m_lockWaitMs;
+    ORQ::SWriteFaults m_writeFaults;
 };
 
 // The lock of a project's file that a save holds from its check of the file to its write: one
@@ -135,8 +140,9 @@ private:
 };
 
 // Copies a file to a name that must not exist yet: never replaces a file. True when the copy is
-// complete; a partial copy is removed.
-bool CopyFileToFreeName(const std::string &from, const std::string &to);
+// complete; a partial copy is removed. writeFaults: a test's (ORQ::SWriteFaults).
+bool CopyFileToFreeName(const std::string &from, const std::string &to,
+                        const ORQ::SWriteFaults &writeFaults = {});
 
 // Messages of the save road.
 inline constexpr const char *kMsgNoMemory =

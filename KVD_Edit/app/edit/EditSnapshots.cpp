@@ -57,7 +57,7 @@ bool CEditSnapshots::Write(const ORQ::CKVDXmlFile &file, const std::string &path
         return false;
     // Only this session reads its snapshots, so they skip the flushing to disk; but a snapshot
     // is put in place whole or not at all, and never over a file of that name.
-    return ORQ::CreateFileContent(path, bytes, 0600, false);
+    return ORQ::CreateFileContent(path, bytes, 0600, false, m_writeFaults);
 }
 
 bool CEditSnapshots::SaveRestorePoint(const ORQ::CKVDXmlFile &file) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orq_utils/storage/FileReplacement.h"
+
 #include <string>
 
 class CKvdGprDataFiles;
@@ -29,6 +31,9 @@ public:
     // either fails.
     bool Open(const ORQ::CKVDXmlFile &file);
     bool IsOpen() const { return !m_folder.empty(); }
+    // Faults a test injects into the writes of the snapshots (ORQ::SWriteFaults); none unless
+    // set.
+    void SetWriteFaults(ORQ::SWriteFaults writeFaults) { m_writeFaults = std::move(writeFaults); }
 
     // Writes restore point count + 1 of file; true (and counted) only when it was written.
     bool SaveRestorePoint(const ORQ::CKVDXmlFile &file);
@@ -59,6 +64,7 @@ private:
     bool Load(CKvdGprDataFiles &holder, const std::string &path);
 
     std::string m_folder;
+    ORQ::SWriteFaults m_writeFaults;
     int m_count = 0;
     int m_highestWritten = 0;
 };

@@ -124,7 +124,7 @@ bool CCodeLogger::WriteLog() {
     for (const auto &entry : m_entries)
         text += entry.second + "\n";
     // Rewritten after every report in diagnostic mode: replaced atomically, not flushed to disk.
-    return ORQ::ReplaceFileContent(m_logPath, text, false);
+    return ORQ::ReplaceFileContent(m_logPath, text, false, m_writeFaults);
 }
 
 bool CCodeLogger::ReadLog() {

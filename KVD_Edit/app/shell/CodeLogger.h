@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orq_utils/Str.h"
+#include "orq_utils/storage/FileReplacement.h"
 
 #include <functional>
 #include <map>
@@ -59,6 +60,8 @@ public:
                  const std::string &decorated, const char *custom);
     // Writes the log file now (replacing it); false when it cannot be written.
     bool WriteLog();
+    // Faults a test injects into the writes of the log (ORQ::SWriteFaults); none unless set.
+    void SetWriteFaults(ORQ::SWriteFaults writeFaults) { m_writeFaults = std::move(writeFaults); }
     // Merges an existing log: keeps its "Start Time" line and its entries. True when there is
     // none or it was read to its end; false for a damaged log (fewer than seven lines).
     bool ReadLog();
@@ -96,6 +99,7 @@ private:
     int m_level = 1;
     SClockReadout m_clock;
     std::string m_logPath;
+    ORQ::SWriteFaults m_writeFaults;
     std::string m_header;
     std::string m_iniPath;
     int m_locationTotal = 0;

@@ -53,7 +53,10 @@ TEST_F(LineFixture, GpsWriteBackLeavesBothLineFilesAsTheyWere) {
         2)
         << errors;
     const std::string hd = base + ".hd", dt1 = base + ".dt1";
-    auto merge = [&] {
+    auto merge = [&](const ORQ::SWriteFaults &faults) {
+        ORQ::CFileGroupReplacement::SOptions options = reader.LineWriteOptions();
+        options.writeFaults = faults;
+        reader.SetLineWriteOptions(options);
         return reader.WriteToLineFiles(&gps, hd.c_str(), dt1.c_str(), true, 0, 0, false, false)
             .empty();
     };
@@ -63,7 +66,7 @@ TEST_F(LineFixture, GpsWriteBackLeavesBothLineFilesAsTheyWere) {
         << "killed while the header is written, the trace file complete but not in place";
 
     const std::string oldDt1 = ReadFile(dt1), oldHd = ReadFile(hd);
-    ASSERT_TRUE(merge()) << sink.AllTexts();
+    ASSERT_TRUE(merge({})) << sink.AllTexts();
     EXPECT_NE(ReadFile(dt1), oldDt1);
     EXPECT_NE(ReadFile(hd), oldHd);
 }
@@ -73,22 +76,24 @@ TEST_F(LineFixture, TraceBlockWriteLeavesTheOldFile) {
     ASSERT_EQ(block.ReadDt1((base + ".dt1").c_str(), line.traces, line.samples), 0);
     const std::string target = dir.File("copy.dt1");
     kvdtest::WriteFile(target, "old trace file");
-    auto write = [&] { return block.WriteFile(target.c_str(), 0) == 0; };
+    auto write = [&](const ORQ::SWriteFaults &faults) {
+        return block.WriteFile(target.c_str(), 0, faults) == 0;
+    };
     EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(dir.Path(), write, 4096, "copy.dt1"));
-    ASSERT_TRUE(write());
+    ASSERT_TRUE(write({}));
     EXPECT_EQ(ReadFile(target), ReadFile(base + ".dt1"));
 }
 
 TEST_F(LineFixture, RecoveredGpsAndTopographyFilesNeverAppearHalfWritten) {
     for (int kind : {DFK_GPS, DFK_TOPO}) {
         SCOPED_TRACE(DataKindExtension(kind));
-        auto recover = [&] {
+        auto recover = [&](const ORQ::SWriteFaults &faults) {
             return WriteGpsFileFromTraces(base + ".hd", line.traces, line.samples, 0.5, kind,
-                                          ORQ::UNIT_M) == RECOVERY_WRITTEN;
+                                          ORQ::UNIT_M, nullptr, faults) == RECOVERY_WRITTEN;
         };
         EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(dir.Path(), recover, 100,
                                                   std::string(".") + DataKindExtension(kind)));
-        ASSERT_TRUE(recover()) << sink.AllTexts();
+        ASSERT_TRUE(recover({})) << sink.AllTexts();
         EXPECT_FALSE(ReadFile(base + "." + DataKindExtension(kind)).empty());
     }
 }

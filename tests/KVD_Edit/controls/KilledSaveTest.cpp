@@ -12,7 +12,9 @@ TEST(KilledSave, BitmapSaveLeavesTheOldBitmap) {
     CCeXDib dib;
     dib.Create(64, 64, 24);
     EXPECT_TRUE(kvdtest::KilledSaveLeavesFolderAsItWas(
-        dir.Path(), [&] { return dib.SaveBitmapFile(path) == 1; }, 1000, "face.bmp"));
+        dir.Path(),
+        [&](const ORQ::SWriteFaults &faults) { return dib.SaveBitmapFile(path, faults) == 1; },
+        1000, "face.bmp"));
     ASSERT_EQ(dib.SaveBitmapFile(path), 1);
     EXPECT_EQ(kvdtest::ReadFile(path), dib.GetFileBytes());
 }

@@ -51,24 +51,34 @@ TEST(KilledSave, SettingsWritersLeaveTheirOldFiles) {
     struct Row {
         const char *name;
         const char *file;
-        std::function<bool()> save;
+        kvdtest::FaultedSave save;
     };
     SLogFont bold = font;
     bold.lfWeight = 700;
+    using Faults = const ORQ::SWriteFaults &;
     const Row rows[] = {
         {"INI value", "KVD_Edit.ini",
-         [&] { return CIniFile::WriteString(ini, "SECTION3", "KEY4", "new"); }},
+         [&](Faults faults) {
+             return CIniFile::WriteString(ini, "SECTION3", "KEY4", "new", faults);
+         }},
         {"registry value", "registry.ini",
-         [&] { return registry.SetValue("Software\\Brenwick, Inc.\\KVD_Edit", "first", "2"); }},
+         [&](Faults faults) {
+             registry.SetWriteFaults(faults);
+             return registry.SetValue("Software\\Brenwick, Inc.\\KVD_Edit", "first", "2");
+         }},
         {"profile value", "profile.ini",
-         [&] { return profile.WriteProfileString("Settings", "Value7", "seven"); }},
-        {"font file", "Font.dat", [&] { return WriteLogFontFile(dir.File("Font.dat"), bold); }},
+         [&](Faults faults) {
+             profile.SetWriteFaults(faults);
+             return profile.WriteProfileString("Settings", "Value7", "seven");
+         }},
+        {"font file", "Font.dat",
+         [&](Faults faults) { return WriteLogFontFile(dir.File("Font.dat"), bold, faults); }},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(dir.Path(), row.save, 20, row.file));
         const std::string old = ReadFile(dir.File(row.file));
-        ASSERT_TRUE(row.save()) << "the same write run to its end";
+        ASSERT_TRUE(row.save({})) << "the same write run to its end";
         EXPECT_NE(ReadFile(dir.File(row.file)), old);
     }
 }

@@ -99,6 +99,23 @@ TEST(FileGroupReplacement, ReplacesEveryMemberAndLeavesNothingBeside) {
         << "no record and no temporary once the group is in place";
 }
 
+// The write faults of a group's options reach the writes of each of its members and of its record.
+TEST(FileGroupReplacement, WriteFaultsOfItsOptionsReachEveryMemberAndTheRecord) {
+    TempDir dir;
+    WriteFile(dir.File("a.hd"), "old header");
+    WriteFile(dir.File("a.dt1"), "old traces");
+    std::set<std::string> written;
+    CFileGroupReplacement::SOptions options;
+    options.writeFaults.afterChunk = [&](const std::string &target, size_t) {
+        written.insert(std::filesystem::path(target).filename().string());
+    };
+    ASSERT_TRUE(WritePair(dir.Path(), "new header", "new traces", options));
+    const std::string record =
+        std::filesystem::path(ORQ::ReplacementRecordPath(dir.File("a.hd"))).filename().string();
+    EXPECT_EQ(written, (std::set<std::string>{"a.hd", "a.dt1", record}));
+    EXPECT_EQ(ReadFile(dir.File("a.hd")), "new header");
+}
+
 // A group stopped after each step as a kill would stop it: before the record exists the old
 // pair stands, from then on the new one; whoever touches the files next finishes the record,
 // and the next write removes what is left.

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <sys/vfs.h>
 #include <unistd.h>
+#include <utility>
+#include <vector>
 
 using kvdtest::FileExists;
 using kvdtest::ReadFile;
@@ -125,6 +127,31 @@ TEST(FileReplacement, TargetIsUntouchedUntilCommitAndAnUncommittedTempGoes) {
     EXPECT_EQ(ReadFile(path), "abc");
     EXPECT_FALSE(file.Write("x", 1));
     EXPECT_EQ(FileCount(dir.Path()), 1);
+}
+
+// The faults a test hands to a replacement steer that replacement alone: its writes go in pieces,
+// each reported with the bytes written so far, while another replacement writes as the program.
+TEST(FileReplacement, WriteFaultsSteerOnlyTheReplacementTheyAreHandedTo) {
+    TempDir dir;
+    const std::string path = dir.File("LINE01.HD");
+    std::vector<std::pair<std::string, size_t>> reports;
+    ORQ::SWriteFaults faults;
+    faults.chunk = 4;
+    faults.afterChunk = [&](const std::string &target, size_t written) {
+        reports.emplace_back(target, written);
+    };
+    CFileReplacement faulted(path, faults);
+    ASSERT_TRUE(faulted.Open());
+    ASSERT_TRUE(faulted.Write("0123456789", 10));
+    const std::vector<std::pair<std::string, size_t>> pieces = {
+        {faulted.Target(), 4}, {faulted.Target(), 8}, {faulted.Target(), 10}};
+    EXPECT_EQ(reports, pieces) << "pieces of at most chunk bytes, each reported";
+    ASSERT_TRUE(faulted.Finish() && faulted.Commit());
+    EXPECT_EQ(ReadFile(path), "0123456789") << "the pieces make the whole file";
+
+    reports.clear();
+    ASSERT_TRUE(ReplaceFileContent(path, "written as the program writes"));
+    EXPECT_TRUE(reports.empty()) << "no fault reaches a replacement it was not handed to";
 }
 
 // An ext4 disk answers every probe as able, and the probe leaves no name of its own behind.

@@ -27,8 +27,9 @@ std::string NoiseBytes(size_t size, unsigned seed) {
     return bytes;
 }
 
-bool WriteArchive(const std::string &path, const std::string &content) {
-    HZIP hz = CreateZip(path.c_str(), nullptr);
+bool WriteArchive(const std::string &path, const std::string &content,
+                  const ORQ::SWriteFaults &faults = {}) {
+    HZIP hz = CreateZip(path.c_str(), nullptr, faults);
     if (!hz)
         return false;
     const bool added =
@@ -43,12 +44,14 @@ TEST(KilledSave, ReplacedFileStaysOldAndNothingIsLeftBeside) {
     const std::string path = dir.File("LINE01.DT1");
     WriteFile(path, "old content");
     const std::string bytes = NoiseBytes(200000, 1);
-    auto save = [&] { return ORQ::ReplaceFileContent(path, bytes); };
+    auto save = [&](const ORQ::SWriteFaults &faults) {
+        return ORQ::ReplaceFileContent(path, bytes, true, faults);
+    };
     EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(dir.Path(), save, 1));
     EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(dir.Path(), save, 150000));
     EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(dir.Path(), save, bytes.size()))
         << "killed after the last byte, before the rename";
-    ASSERT_TRUE(save()) << "the same save run to its end";
+    ASSERT_TRUE(save({})) << "the same save run to its end";
     EXPECT_EQ(ReadFile(path), bytes);
 }
 
@@ -56,9 +59,11 @@ TEST(KilledSave, FileCreatedOnlyIfAbsentNeverAppearsHalfWritten) {
     TempDir dir;
     const std::string path = dir.File("line01.GPS");
     const std::string bytes = NoiseBytes(50000, 2);
-    auto create = [&] { return ORQ::CreateFileContent(path, bytes); };
+    auto create = [&](const ORQ::SWriteFaults &faults) {
+        return ORQ::CreateFileContent(path, bytes, 0666, true, faults);
+    };
     EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(dir.Path(), create, 1000));
-    ASSERT_TRUE(create());
+    ASSERT_TRUE(create({}));
     EXPECT_EQ(ReadFile(path), bytes);
 
     // A name that is taken keeps its file, whatever the new content.
@@ -76,7 +81,9 @@ TEST(KilledSave, ZipArchiveStaysOld) {
     const std::string oldArchive = ReadFile(path);
     const std::string content = NoiseBytes(100000, 3);
     EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(
-        dir.Path(), [&] { return WriteArchive(path, content); }, 5000, "project.zip"));
+        dir.Path(),
+        [&](const ORQ::SWriteFaults &faults) { return WriteArchive(path, content, faults); }, 5000,
+        "project.zip"));
     EXPECT_EQ(ReadFile(path), oldArchive);
     ASSERT_TRUE(WriteArchive(path, content));
     EXPECT_NE(ReadFile(path), oldArchive);
@@ -89,14 +96,14 @@ TEST(KilledSave, UnzippedFileStaysOld) {
     ASSERT_TRUE(WriteArchive(archive, content));
     const std::string target = dir.File("data.bin");
     WriteFile(target, "old data");
-    auto unzip = [&] {
+    auto unzip = [&](const ORQ::SWriteFaults &faults) {
         HZIP hz = OpenZip(archive.c_str(), nullptr);
         if (!hz)
             return false;
-        const bool ok = UnzipItem(hz, 0, target.c_str()) == ZR_OK;
+        const bool ok = UnzipItem(hz, 0, target.c_str(), faults) == ZR_OK;
         return CloseZipU(hz) == ZR_OK && ok;
     };
     EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(dir.Path(), unzip, 4096, "data.bin"));
-    ASSERT_TRUE(unzip());
+    ASSERT_TRUE(unzip({}));
     EXPECT_EQ(ReadFile(target), content);
 }

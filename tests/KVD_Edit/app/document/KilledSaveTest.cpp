@@ -23,6 +23,13 @@ struct Opened {
         settings.Load(&holder);
         saver.SetHandBack([](const std::string &, const std::string &) {});
     }
+    // A save through the saver, with the faults handed to it.
+    kvdtest::FaultedSave Saving(std::function<bool()> save) {
+        return [this, save](const ORQ::SWriteFaults &faults) {
+            saver.SetWriteFaults(faults);
+            return save();
+        };
+    }
     kvdtest::CaptureSink sink;
     kvdtest::TempDir dir;
     std::string path;
@@ -39,9 +46,9 @@ TEST(KilledSave, ProjectSaveAndSaveAsLeaveTheOldFiles) {
     kvdtest::WriteFile(copy, "the project a Save As replaces");
 
     EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(
-        o.dir.Path(), [&] { return o.saver.Save(1); }, 100, "site.kvd"));
+        o.dir.Path(), o.Saving([&] { return o.saver.Save(1); }), 100, "site.kvd"));
     EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(
-        o.dir.Path(), [&] { return o.saver.SaveAs(copy, 1); }, 100, "copy.kvd"));
+        o.dir.Path(), o.Saving([&] { return o.saver.SaveAs(copy, 1); }), 100, "copy.kvd"));
 
     const std::string old = ReadFile(o.path);
     ASSERT_TRUE(o.saver.Save(1)) << o.sink.AllTexts();
@@ -55,12 +62,14 @@ TEST(KilledSave, OwnerCheckCopyNeverAppearsHalfWritten) {
     Opened o(doctest::AuthoredProject("GPR Acquire"));
     const std::string backup = o.dir.File("site_Original.kvd");
     EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(
-        o.dir.Path(), [&] { return o.saver.Save(0); }, 10, "site_Original.kvd"));
+        o.dir.Path(), o.Saving([&] { return o.saver.Save(0); }), 10, "site_Original.kvd"));
     EXPECT_FALSE(FileExists(backup));
 
     const std::string original = ReadFile(o.path);
     EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(
-        o.dir.Path(), [&] { return CopyFileToFreeName(o.path, backup); }, 10));
+        o.dir.Path(),
+        [&](const ORQ::SWriteFaults &faults) { return CopyFileToFreeName(o.path, backup, faults); },
+        10));
     ASSERT_TRUE(CopyFileToFreeName(o.path, backup));
     EXPECT_EQ(ReadFile(backup), original);
 

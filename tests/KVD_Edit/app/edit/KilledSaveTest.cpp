@@ -25,9 +25,12 @@ TEST(KilledSave, RestorePointNeverAppearsHalfWritten) {
 
     CEditSnapshots snapshots;
     ASSERT_TRUE(snapshots.Open(file));
-    EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(
-        dir.Path(), [&] { return snapshots.SaveRestorePoint(file); }, 100, "restore001.xml"));
-    ASSERT_TRUE(snapshots.SaveRestorePoint(file)) << "the same write run to its end";
+    auto save = [&](const ORQ::SWriteFaults &faults) {
+        snapshots.SetWriteFaults(faults);
+        return snapshots.SaveRestorePoint(file);
+    };
+    EXPECT_TRUE(KilledSaveLeavesFolderAsItWas(dir.Path(), save, 100, "restore001.xml"));
+    ASSERT_TRUE(save({})) << "the same write run to its end";
     EXPECT_EQ(kvdtest::ReadFile(snapshots.RestorePointPath(1)),
               kvdtest::ReadFile(snapshots.BasePath()));
 }

@@ -16,8 +16,11 @@ TEST(KilledSave, CodeLogRewriteLeavesTheLastWholeLog) {
     const std::string old = kvdtest::ReadFile(log);
     for (unsigned line = 2; line < 200; ++line)
         logger.LogCall("/src/b.cpp", line, "void B()", "B", "a custom text");
-    EXPECT_TRUE(kvdtest::KilledSaveLeavesFolderAsItWas(
-        dir.Path(), [&] { return logger.WriteLog(); }, 500, ".log"));
+    auto write = [&](const ORQ::SWriteFaults &faults) {
+        logger.SetWriteFaults(faults);
+        return logger.WriteLog();
+    };
+    EXPECT_TRUE(kvdtest::KilledSaveLeavesFolderAsItWas(dir.Path(), write, 500, ".log"));
     EXPECT_EQ(kvdtest::ReadFile(log), old);
     ASSERT_TRUE(logger.WriteLog());
     EXPECT_GT(kvdtest::ReadFile(log).size(), old.size());
