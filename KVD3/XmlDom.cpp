@@ -605,15 +605,16 @@ short WriteReplacing(const std::string &path, const std::string &bytes, const Pr
         return XML_SAVE_WRITE_FAILED;
     }
     ORQ::CFileStamp written = file.Stamp();
-    if (written.NeedsDigest()) {
-        ORQ::CByteDigest digest;
-        digest.Add(bytes.data(), bytes.size());
-        written.SetDigest(digest.Value());
-    }
     if (!file.Commit()) {
         error = file.Error();
         kept = file.KeptAt();
         return XML_SAVE_WRITE_FAILED;
+    }
+    written.SettleAfresh(path);
+    if (written.NeedsDigest()) {
+        ORQ::CByteDigest digest;
+        digest.Add(bytes.data(), bytes.size());
+        written.SetDigest(digest.Value());
     }
     stamp = written;
     return 0;

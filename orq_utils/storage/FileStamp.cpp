@@ -208,6 +208,24 @@ CFileStamp CFileStamp::OfOpenFileAfresh(int fd) {
     return stamp;
 }
 
+void CFileStamp::SettleAfresh(const std::string &path) {
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    struct statx st {};
+    if (!m_known || !StatAfresh(-1, path, st) || !S_ISREG(st.stx_mode))
+        return;
+    const SMetadata found = MetadataOf(st);
+    const int64_t laterNs =
+        (found.mtimeSec - m_meta.mtimeSec) * 1000000000LL + (found.mtimeNsec - m_meta.mtimeNsec);
+    if (found.device != m_meta.device || found.inode != m_meta.inode || found.size != m_meta.size ||
+        laterNs < 0 || laterNs > 2000000000LL)
+        return;
+    m_meta = found;
+    m_needsDigest =
+        m_needsDigest ||
+        TimeMayHideChange({time_t(st.stx_mtime.tv_sec), long(st.stx_mtime.tv_nsec)}, now);
+}
+
 void CFileStamp::SetDigest(uint64_t digest) {
     m_digest = digest;
     m_hasDigest = true;

@@ -66,6 +66,12 @@ public:
     // a file whose stamp decides a later question (a project); it costs a request on a share.
     static CFileStamp OfOpenFileAfresh(int fd);
 
+    // For a stamp of a file this process wrote and has just put in place at path: takes the
+    // time the storage gives the file now, asked afresh, when that is all that differs and it is
+    // at most two seconds later. A Windows share sets a file's time as the file is closed, after
+    // the stamp was taken of the open file; the next check would else find the file changed.
+    void SettleAfresh(const std::string &path);
+
     bool IsKnown() const { return m_known; }
     bool NeedsDigest() const { return m_needsDigest; }
     // The digest (CByteDigest) of the bytes the file held at the stamp.

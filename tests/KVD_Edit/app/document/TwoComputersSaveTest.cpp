@@ -150,6 +150,34 @@ TEST(TwoComputersSave, OfTwoSavesAtOneMomentOneWritesAndTheOtherAsks) {
     }
 }
 
+// One editor saves twice on a share: the second save finds the file it wrote and asks nothing (a
+// Windows share dates a file as it is closed, after the save took the state of the open file).
+TEST(TwoComputersSave, AnEditorsSecondSaveAsksNothing) {
+    for (const RealFileSystem::Kind kind : kShares) {
+        SCOPED_TRACE(RealFileSystem::NameOf(kind));
+        RealFileSystem share(kind, RealFileSystem::Clients::TwoWithCaches);
+        if (!share.IsMounted()) {
+            std::printf("skipped: %s\n", share.Reason().c_str());
+            continue;
+        }
+        const std::string path = share.Path() + "/site.kvd";
+        kvdtest::WriteFile(path, doctest::AuthoredProject("KVD_Edit", {"KVD_Edit"}));
+        kvdtest::CaptureSink sink;
+        sink.Answer(ORQ::IDNO);
+        CKvdGprDataFiles holder;
+        ASSERT_EQ(holder.LoadKvdXmlFile(path.c_str()), 1);
+        CMapperSettings settings;
+        settings.Load(&holder);
+        CProjectSaver saver(holder, settings);
+        saver.SetHandBack([](const std::string &, const std::string &) {});
+        EXPECT_TRUE(saver.Save(kFlagsA));
+        EXPECT_TRUE(saver.Save(kFlagsB));
+        EXPECT_TRUE(sink.Messages().empty()) << sink.AllTexts();
+        EXPECT_NE(kvdtest::ReadFile(path).find(CProjectSaver::GetFileComment(kFlagsB)),
+                  std::string::npos);
+    }
+}
+
 // A save that finds another's save of the project under way for all of its wait writes nothing
 // and says so in plain words.
 TEST(TwoComputersSave, ASaveThatAnotherKeepsWaitingSaysSoAndWritesNothing) {
