@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <mutex>
 #include <sys/stat.h>
@@ -18,6 +19,16 @@
 namespace ORQ {
 
 namespace {
+
+// Whether no file is at path, asked of the storage itself: another computer's writer removes its
+// record once its renames are done, and a share's client may show the record a while longer
+// from the attributes it keeps (the caller holds the line's lock, so the answer stands).
+bool GoneAfresh(const std::string &path) {
+    struct statx st {};
+    return ::statx(AT_FDCWD, path.c_str(), AT_STATX_FORCE_SYNC | AT_SYMLINK_NOFOLLOW, STATX_TYPE,
+                   &st) != 0 &&
+           (errno == ENOENT || errno == ESTALE || errno == ENOTDIR);
+}
 
 // Carries out the record at path, which may name only its line's files with one of extensions;
 // the caller holds the line's lock. why receives the reason of anything but NONE and FINISHED.
@@ -33,8 +44,7 @@ EPendingReplacement FinishLockedRecord(const std::string &path,
     }
     SReplacementRecord whole;
     if (!ReadRecordFile(path, whole, why))
-        return errno == ENOENT && ::lstat(path.c_str(), &st) != 0 ? PENDING_NONE
-                                                                  : PENDING_UNREADABLE;
+        return errno == ENOENT && GoneAfresh(path) ? PENDING_NONE : PENDING_UNREADABLE;
     // The line's own renames: a record of lines committed together holds the others' too, which
     // their readers carry out.
     const std::string line = ReplacementRecordLine(LeafOf(path));
