@@ -99,11 +99,9 @@ std::pair<SOutcome, SOutcome> SaveRound(const RealFileSystem &share, double seco
 // The share kinds two computers mount: sshfs, and a Windows share through smbnetfs.
 const RealFileSystem::Kind kShares[] = {RealFileSystem::Kind::Sshfs, RealFileSystem::Kind::Smb};
 
-} // namespace
-
-// Saves 1 to 5 s apart, a round each: the first writes without a question, the second asks
-// every time, and its No leaves the first one's save on disk.
-TEST(TwoComputersSave, TheSecondOfTwoSavesSecondsApartAlwaysAsks) {
+// Runs body on each share kind, mounted twice with the clients' caches; a kind this machine
+// cannot mount is skipped.
+template <typename Body> void OnEachShare(Body body) {
     for (const RealFileSystem::Kind kind : kShares) {
         SCOPED_TRACE(RealFileSystem::NameOf(kind));
         RealFileSystem share(kind, RealFileSystem::Clients::TwoWithCaches);
@@ -111,6 +109,16 @@ TEST(TwoComputersSave, TheSecondOfTwoSavesSecondsApartAlwaysAsks) {
             std::printf("skipped: %s\n", share.Reason().c_str());
             continue;
         }
+        body(share);
+    }
+}
+
+} // namespace
+
+// Saves 1 to 5 s apart, a round each: the first writes without a question, the second asks
+// every time, and its No leaves the first one's save on disk.
+TEST(TwoComputersSave, TheSecondOfTwoSavesSecondsApartAlwaysAsks) {
+    OnEachShare([&](const RealFileSystem &share) {
         for (const double apart : {1.0, 2.0, 3.0, 5.0}) {
             SCOPED_TRACE(std::to_string(apart) + " s apart");
             const auto [a, b] = SaveRound(share, apart);
@@ -122,19 +130,13 @@ TEST(TwoComputersSave, TheSecondOfTwoSavesSecondsApartAlwaysAsks) {
             EXPECT_NE(onDisk.find(CProjectSaver::GetFileComment(kFlagsA)), std::string::npos)
                 << "the first save stays whole: " << onDisk;
         }
-    }
+    });
 }
 
 // Two saves at the same moment, several rounds: one writes, the other asks and writes nothing,
 // and the file holds the one that wrote.
 TEST(TwoComputersSave, OfTwoSavesAtOneMomentOneWritesAndTheOtherAsks) {
-    for (const RealFileSystem::Kind kind : kShares) {
-        SCOPED_TRACE(RealFileSystem::NameOf(kind));
-        RealFileSystem share(kind, RealFileSystem::Clients::TwoWithCaches);
-        if (!share.IsMounted()) {
-            std::printf("skipped: %s\n", share.Reason().c_str());
-            continue;
-        }
+    OnEachShare([&](const RealFileSystem &share) {
         for (int round = 0; round < 6; ++round) {
             SCOPED_TRACE("round " + std::to_string(round));
             const auto [a, b] = SaveRound(share, 0);
@@ -147,19 +149,13 @@ TEST(TwoComputersSave, OfTwoSavesAtOneMomentOneWritesAndTheOtherAsks) {
                       std::string::npos)
                 << "the file holds the save that was written: " << onDisk;
         }
-    }
+    });
 }
 
 // One editor saves twice on a share: the second save finds the file it wrote and asks nothing (a
 // Windows share dates a file as it is closed, after the save took the state of the open file).
 TEST(TwoComputersSave, AnEditorsSecondSaveAsksNothing) {
-    for (const RealFileSystem::Kind kind : kShares) {
-        SCOPED_TRACE(RealFileSystem::NameOf(kind));
-        RealFileSystem share(kind, RealFileSystem::Clients::TwoWithCaches);
-        if (!share.IsMounted()) {
-            std::printf("skipped: %s\n", share.Reason().c_str());
-            continue;
-        }
+    OnEachShare([&](const RealFileSystem &share) {
         const std::string path = share.Path() + "/site.kvd";
         kvdtest::WriteFile(path, doctest::AuthoredProject("KVD_Edit", {"KVD_Edit"}));
         kvdtest::CaptureSink sink;
@@ -175,7 +171,7 @@ TEST(TwoComputersSave, AnEditorsSecondSaveAsksNothing) {
         EXPECT_TRUE(sink.Messages().empty()) << sink.AllTexts();
         EXPECT_NE(kvdtest::ReadFile(path).find(CProjectSaver::GetFileComment(kFlagsB)),
                   std::string::npos);
-    }
+    });
 }
 
 // A save that finds another's save of the project under way for all of its wait writes nothing
