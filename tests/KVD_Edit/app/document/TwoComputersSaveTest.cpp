@@ -38,6 +38,21 @@ struct SOutcome {
     bool asked = false;
 };
 
+// An editor with the project at path open (opened tells whether it opened), its questions
+// answered No, its hand-back values kept in memory.
+struct SEditor {
+    explicit SEditor(const std::string &path) : opened(holder.LoadKvdXmlFile(path.c_str()) == 1) {
+        sink.Answer(ORQ::IDNO);
+        settings.Load(&holder);
+        saver.SetHandBack([](const std::string &, const std::string &) {});
+    }
+    kvdtest::CaptureSink sink;
+    CKvdGprDataFiles holder;
+    bool opened;
+    CMapperSettings settings;
+    CProjectSaver saver{holder, settings};
+};
+
 // One editor in a child process on computer: opens the project at path, saves at saveAt with
 // the change flags given, answers No to any question, and notes its outcome in log.
 pid_t StartEditor(const std::string &computer, const std::string &path, int flags,
@@ -45,18 +60,12 @@ pid_t StartEditor(const std::string &computer, const std::string &path, int flag
     return kvdtest::Start([=] {
         if (::unshare(CLONE_NEWUTS) != 0 || ::sethostname(computer.data(), computer.size()) != 0)
             ::_exit(2);
-        kvdtest::CaptureSink sink;
-        sink.Answer(ORQ::IDNO);
-        CKvdGprDataFiles holder;
-        if (holder.LoadKvdXmlFile(path.c_str()) != 1)
+        SEditor editor(path);
+        if (!editor.opened)
             ::_exit(3);
-        CMapperSettings settings;
-        settings.Load(&holder);
-        CProjectSaver saver(holder, settings);
-        saver.SetHandBack([](const std::string &, const std::string &) {});
         std::this_thread::sleep_until(saveAt);
-        const bool written = saver.Save(flags);
-        std::ofstream(log) << (written ? "written" : "kept") << "\n" << sink.AllTexts();
+        const bool written = editor.saver.Save(flags);
+        std::ofstream(log) << (written ? "written" : "kept") << "\n" << editor.sink.AllTexts();
         ::_exit(0);
     });
 }
@@ -158,17 +167,11 @@ TEST(TwoComputersSave, AnEditorsSecondSaveAsksNothing) {
     OnEachShare([&](const RealFileSystem &share) {
         const std::string path = share.Path() + "/site.kvd";
         kvdtest::WriteFile(path, doctest::AuthoredProject("KVD_Edit", {"KVD_Edit"}));
-        kvdtest::CaptureSink sink;
-        sink.Answer(ORQ::IDNO);
-        CKvdGprDataFiles holder;
-        ASSERT_EQ(holder.LoadKvdXmlFile(path.c_str()), 1);
-        CMapperSettings settings;
-        settings.Load(&holder);
-        CProjectSaver saver(holder, settings);
-        saver.SetHandBack([](const std::string &, const std::string &) {});
-        EXPECT_TRUE(saver.Save(kFlagsA));
-        EXPECT_TRUE(saver.Save(kFlagsB));
-        EXPECT_TRUE(sink.Messages().empty()) << sink.AllTexts();
+        SEditor editor(path);
+        ASSERT_TRUE(editor.opened);
+        EXPECT_TRUE(editor.saver.Save(kFlagsA));
+        EXPECT_TRUE(editor.saver.Save(kFlagsB));
+        EXPECT_TRUE(editor.sink.Messages().empty()) << editor.sink.AllTexts();
         EXPECT_NE(kvdtest::ReadFile(path).find(CProjectSaver::GetFileComment(kFlagsB)),
                   std::string::npos);
     });
@@ -180,14 +183,9 @@ TEST(TwoComputersSave, ASaveThatAnotherKeepsWaitingSaysSoAndWritesNothing) {
     kvdtest::TempDir dir;
     const std::string path = dir.File("site.kvd");
     kvdtest::WriteFile(path, doctest::AuthoredProject("GPR Acquire"));
-    kvdtest::CaptureSink sink;
-    CKvdGprDataFiles holder;
-    ASSERT_EQ(holder.LoadKvdXmlFile(path.c_str()), 1);
-    CMapperSettings settings;
-    settings.Load(&holder);
-    CProjectSaver saver(holder, settings);
-    saver.SetHandBack([](const std::string &, const std::string &) {});
-    saver.SetLockWait(300);
+    SEditor editor(path);
+    ASSERT_TRUE(editor.opened);
+    editor.saver.SetLockWait(300);
     const std::string before = kvdtest::ReadFile(path);
     // Another save holds the project's lock on a thread of its own: its lock excludes this
     // thread's as another process's does.
@@ -200,10 +198,10 @@ TEST(TwoComputersSave, ASaveThatAnotherKeepsWaitingSaysSoAndWritesNothing) {
     });
     while (!held)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_FALSE(saver.Save(0));
+    EXPECT_FALSE(editor.saver.Save(0));
     done = true;
     holderThread.join();
-    ASSERT_EQ(sink.Messages().size(), 1u) << sink.AllTexts();
-    EXPECT_EQ(sink.Messages()[0].text, CreateFailedMessage(path, kReasonProjectBusy));
+    ASSERT_EQ(editor.sink.Messages().size(), 1u) << editor.sink.AllTexts();
+    EXPECT_EQ(editor.sink.Messages()[0].text, CreateFailedMessage(path, kReasonProjectBusy));
     EXPECT_EQ(kvdtest::ReadFile(path), before) << "nothing written";
 }
