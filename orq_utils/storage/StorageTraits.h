@@ -112,8 +112,7 @@ bool RenameRefusedAsHeldOpen(int err);
 // How a write refused with err is to be taken (see "a full disk" above): ENOSPC when err is
 // EPERM or EIO and the storage reports less room than needed bytes (the open file fd, or when fd
 // is -1 a new file in folder), else err.
-ORQ_UTILS_API int WriteRefusal(int err, int fd, const std::string &folder,
-                               unsigned long long needed);
+int WriteRefusal(int err, int fd, const std::string &folder, unsigned long long needed);
 
 // Whether a link refused with err means the file system has no hard links at all.
 ORQ_UTILS_API bool LinksUnsupported(int err);

@@ -428,11 +428,8 @@ struct LinesOnAStick : ::testing::Test {
     // How many lines' headers say their positions were added.
     int Written() const {
         int written = 0;
-        for (int i = 0; i < kLines; ++i) {
-            ORQ::Tamsel header;
-            written += !header.Load((Base(i) + ".hd").c_str(), ORQ::ST_FILE) &&
-                       header.GetTamsel()->m_gpsType == GPS_LATLONG;
-        }
+        for (int i = 0; i < kLines; ++i)
+            written += kvdtest::ReadFile(Base(i) + ".hd").find("LatLong") != std::string::npos;
         return written;
     }
 };
