@@ -99,7 +99,8 @@ public:
 
     // Whether a write refused with err ran out of room: the disk is full (ENOSPC), the user's
     // quota is spent (EDQUOT) or the file grew past the largest the storage or the process may
-    // write (EFBIG).
+    // write (EFBIG). A storage that answers a full disk otherwise (fusefat: EPERM) reaches here
+    // as ENOSPC: the file replacement takes its answer so (ORQ::WriteRefusal).
     static bool IsFullDiskError(int err);
 
 private:

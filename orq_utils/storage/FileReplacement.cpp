@@ -136,9 +136,9 @@ CFileReplacement::~CFileReplacement() {
     Discard();
 }
 
-bool CFileReplacement::Fail(int error) {
+bool CFileReplacement::Fail(int error, unsigned long long needed) {
     if (!m_error)
-        m_error = error ? error : EIO;
+        m_error = error ? WriteRefusal(error, m_fd, FolderOf(m_target), needed) : EIO;
     if (m_fd >= 0) {
         ::close(m_fd);
         m_fd = -1;
@@ -202,7 +202,7 @@ bool CFileReplacement::Write(const void *data, size_t size) {
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            return Fail(errno);
+            return Fail(errno, size);
         }
         if (n == 0)
             return Fail(ENOSPC);

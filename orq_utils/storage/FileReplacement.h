@@ -108,7 +108,9 @@ private:
     // writes a new file's inode at each flush: flushed as each is written, every flush writes the
     // same inode block again, which the next file's creation dirtied; in a row, each block once.
     void FlushLater() { m_flushLater = true; }
-    bool Fail(int error);
+    // Notes the first failure, its errno taken as WriteRefusal takes it for a step that needed
+    // that many bytes of room, and closes the file.
+    bool Fail(int error, unsigned long long needed = 1);
     bool CloseFile();
     void SyncFolder() const;
     // The temporary's rename over the target, closed first where the storage asks it; after a

@@ -223,6 +223,19 @@ bool RenameRefusedAsHeldOpen(int err) {
     return err == EBUSY || err == EEXIST;
 }
 
+int WriteRefusal(int err, int fd, const std::string &folder, unsigned long long needed) {
+    if (err != EPERM && err != EIO)
+        return err;
+    struct statvfs fs {};
+    const int asked =
+        fd >= 0 ? ::fstatvfs(fd, &fs) : ::statvfs(folder.empty() ? "." : folder.c_str(), &fs);
+    if (asked != 0)
+        return err;
+    const unsigned long long room =
+        static_cast<unsigned long long>(fs.f_bavail) * static_cast<unsigned long long>(fs.f_frsize);
+    return room < needed ? ENOSPC : err;
+}
+
 bool LinksUnsupported(int err) {
     return err == EPERM || err == EOPNOTSUPP || err == ENOTSUP || err == ENOSYS || err == EMLINK;
 }

@@ -33,6 +33,12 @@
 //    or a FUSE driver keeps on a block device of this computer (a USB stick through exfat-fuse
 //    or ntfs-3g), is known to be seen whole by every writer; elsewhere a line's lock is a lock
 //    file made exclusively (see CReplacementLock).
+//  - a full disk: fusefat refuses a write, or a new name in a folder that must grow, on a full
+//    stick with EPERM, and its statvfs reports no free blocks whatever the room; sshfs passes a
+//    full server disk on as EPERM too (sftp has no word for it). A write refused so where the
+//    storage reports less room than the write needs is taken as no room (WriteRefusal), so that
+//    its writer takes the road of a full disk (what fits is written, the rest named with the room
+//    it needs) instead of failing as if forbidden.
 
 #include "orq_utils/OrqExport.h"
 
@@ -102,6 +108,11 @@ int RenamePatiently(const std::string &from, const std::string &to);
 // Whether a rename that RenamePatiently gave up on with err was kept from it by a file held open
 // (on a Windows share: by a program of this or another computer at the same files).
 bool RenameRefusedAsHeldOpen(int err);
+
+// How a write refused with err is to be taken (see "a full disk" above): ENOSPC when err is
+// EPERM or EIO and the storage reports less room than needed bytes (the open file fd, or when fd
+// is -1 a new file in folder), else err.
+int WriteRefusal(int err, int fd, const std::string &folder, unsigned long long needed);
 
 // Whether a link refused with err means the file system has no hard links at all.
 ORQ_UTILS_API bool LinksUnsupported(int err);

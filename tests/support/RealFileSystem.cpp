@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -294,11 +293,17 @@ std::string RealFileSystem::DirectoryDamage() {
     return damage;
 }
 
-long long RealFileSystem::FreeBytes(const std::string &folder) {
-    struct statvfs st {};
-    if (::statvfs(folder.c_str(), &st) != 0)
-        return -1;
-    return static_cast<long long>(st.f_bavail) * static_cast<long long>(st.f_frsize);
+bool RealFileSystem::FillLeaving(const std::string &file, long long bytes) {
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return false;
+    const std::string chunk(1 << 16, '\0');
+    while (::write(fd, chunk.data(), chunk.size()) > 0) {
+    }
+    struct stat st {};
+    const bool cut = ::fstat(fd, &st) == 0 && st.st_size >= bytes &&
+                     (bytes == 0 || ::ftruncate(fd, st.st_size - bytes) == 0) && ::fsync(fd) == 0;
+    return ::close(fd) == 0 && cut;
 }
 
 std::vector<std::string> RealFileSystem::FilesIn(const std::string &folder) const {

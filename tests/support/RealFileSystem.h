@@ -80,9 +80,10 @@ public:
     // tells them; empty for the other kinds.
     std::map<std::string, int> Requests() const;
 
-    // The room left for files in folder (one of this file system's), in bytes; -1 when it cannot
-    // be asked.
-    static long long FreeBytes(const std::string &folder);
+    // Fills the file system, by real writes into file until it refuses one, then gives back
+    // bytes of it: the room left is then about bytes, on every kind (fusefat tells no room).
+    // false when the file could not be written or cut.
+    static bool FillLeaving(const std::string &file, long long bytes);
 
     // What the file system's own checker (fsck.fat, read-only) finds wrong with its folders'
     // entries, each finding on a line; empty when it finds nothing, or for a kind it does not

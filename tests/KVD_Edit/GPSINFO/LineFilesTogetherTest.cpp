@@ -12,6 +12,7 @@
 #include "tests/support/HeldWriter.h"
 #include "tests/support/KilledSave.h"
 #include "tests/support/RadarLineGenerator.h"
+#include "tests/support/RealFileSystem.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -22,6 +23,7 @@
 #include <chrono>
 #include <cstdio>
 #include <functional>
+#include <map>
 #include <optional>
 #include <thread>
 #include <vector>
@@ -373,4 +375,102 @@ TEST_F(LinePair, AFailedLineIsToldOnceWithItsFileAndTheSystemsReason) {
             }
         }
     }
+}
+
+namespace {
+
+using kvdtest::RealFileSystem;
+
+// Lines of about 38 KB each with their positions read, on a 16 MB FAT32 stick (fusefat, which
+// answers a full disk with EPERM and tells no free room).
+struct LinesOnAStick : ::testing::Test {
+    static constexpr int kLines = 8;
+    RealFileSystem fs{RealFileSystem::Kind::Fat32, RealFileSystem::Clients::One, 16 << 20};
+    kvdtest::CaptureSink sink;
+    SLocalWorldDef def;
+    CGPSInfo gps;
+
+    void SetUp() override {
+        if (!fs.IsMounted())
+            GTEST_SKIP() << "FAT32 not mounted: " << fs.Reason();
+        kvdtest::SRadarLine line;
+        line.traces = 200;
+        line.samples = 32;
+        line.synthetic = false;
+        gps.SetLWCDefinition(&def);
+        kvdtest::WriteFile(fs.Path() + "/fixes.gps", kvdtest::GpsFileText(4, 15));
+        CGPSDataSample reader;
+        for (int i = 0; i < kLines; ++i) {
+            ASSERT_TRUE(kvdtest::WriteRadarLine(Base(i), line));
+            reader.AddLine(&gps, 0, 0, i, line.step, line.traces,
+                           ("L" + std::to_string(i)).c_str());
+            ORQ::CStr errors;
+            ASSERT_EQ(reader.LoadGpsFile(&gps, (fs.Path() + "/fixes.gps").c_str(), 0, i,
+                                         line.traces, errors, false),
+                      4);
+        }
+    }
+    std::string Base(int i) const { return fs.Path() + "/L" + std::to_string(i); }
+    long long LineBytes() const { return kvdtest::ReadFile(Base(0) + ".dt1").size() + 1024; }
+
+    // Writes every line's positions in, the lines committed together; what their Finish says.
+    std::string WriteAll(const ORQ::CFileGroupReplacement::SOptions &options,
+                         const std::function<void()> &progress = {}) {
+        CLineWritesTogether writes;
+        for (int i = 0; i < kLines; ++i) {
+            CGPSDataSample sample;
+            sample.SetLineWriteOptions(options);
+            sample.WriteToLineFiles(&gps, (Base(i) + ".hd").c_str(), (Base(i) + ".dt1").c_str(),
+                                    true, 0, i, false, false, progress);
+        }
+        return writes.Finish();
+    }
+    // How many lines' headers say their positions were added.
+    int Written() const {
+        int written = 0;
+        for (int i = 0; i < kLines; ++i)
+            written += kvdtest::ReadFile(Base(i) + ".hd").find("LatLong") != std::string::npos;
+        return written;
+    }
+};
+
+} // namespace
+
+// Room for three and a half lines' new files: once a line finds no room, the lines waiting are
+// committed and later lines wait no more than fitted, so that no later line runs out of room
+// again: only the line that first met the full disk has its trace file written twice.
+TEST_F(LinesOnAStick, LaterLinesWaitNoMoreThanFittedBeforeTheDiskWasFull) {
+    ASSERT_TRUE(RealFileSystem::FillLeaving(fs.Path() + "/filler.bin", LineBytes() * 7 / 2));
+    std::map<std::string, int> begun; // trace file -> its writes begun
+    ORQ::CFileGroupReplacement::SOptions counted;
+    counted.writeFaults.chunk = 4096;
+    counted.writeFaults.afterChunk = [&](const std::string &target, size_t written) {
+        if (written <= 4096 && target.compare(target.size() - 4, 4, ".dt1") == 0)
+            ++begun[target];
+    };
+    EXPECT_EQ(WriteAll(counted), "");
+    EXPECT_EQ(Written(), kLines);
+    std::vector<std::string> twice;
+    for (const auto &[target, writes] : begun)
+        if (writes > 1)
+            twice.push_back(target);
+    EXPECT_EQ(twice, std::vector<std::string>{Base(3) + ".dt1"});
+}
+
+// Another program fills the stick between the lines' new files and their commit together: each
+// line is written again alone (here once the room is back, as the line is read again), as a line
+// whose new files found no room is; none fails or is left half written.
+TEST_F(LinesOnAStick, ALineWhoseCommitFoundNoRoomIsWrittenAgainAlone) {
+    const std::string filler = fs.Path() + "/filler.bin";
+    bool filled = false, full = false;
+    ORQ::CFileGroupReplacement::SOptions fillAtCommit;
+    fillAtCommit.onStep = [&](ORQ::CFileGroupReplacement::EStep step) {
+        if (step == ORQ::CFileGroupReplacement::STEP_TEMPORARIES && !filled)
+            filled = full = RealFileSystem::FillLeaving(filler, 0);
+    };
+    const auto roomBack = [&] { full = full && ::unlink(filler.c_str()) != 0; };
+    EXPECT_EQ(WriteAll(fillAtCommit, roomBack), "");
+    EXPECT_TRUE(filled);
+    EXPECT_EQ(Written(), kLines);
+    EXPECT_EQ(kvdtest::DescribeLeftovers(fs.Path()), "");
 }

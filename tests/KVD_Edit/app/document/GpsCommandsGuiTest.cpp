@@ -755,14 +755,17 @@ INSTANTIATE_TEST_SUITE_P(CaseBlindAndNot, GpsCaseTwinsOnFileSystem,
                              return std::string(RealFileSystem::NameOf(info.param.kind));
                          });
 
-// A 16 MB exFAT stick with about 1,500 KB free and 40 lines of about 257 KB each with their GPS
-// files: Yes at the open writes every line that fits alone, committing fewer lines together
-// once their new files find no room. A line too large for the room left is named once, with the
-// room its files need and the system's reason; its files stay as they were.
-TEST(GpsCommandsGui, OnANearlyFullStickEveryLineThatFitsAloneTakesItsGps) {
-    RealFileSystem fs(RealFileSystem::Kind::ExFat, RealFileSystem::Clients::One, 16 << 20);
+// A 32 MB stick with about 1,500 KB free and 40 lines of about 257 KB each with their GPS files:
+// Yes at the open writes every line that fits alone, committing fewer lines together once their
+// new files find no room, whatever the stick's driver answers a full disk with (fusefat: EPERM).
+// A line too large for the room left is named once, with the room its files need and the reason
+// of a full disk; its files stay as they were, and none is left half written.
+class NearlyFullStick : public ::testing::TestWithParam<RealFileSystem::Kind> {};
+
+TEST_P(NearlyFullStick, TakesEveryLineThatFitsAlone) {
+    RealFileSystem fs(GetParam(), RealFileSystem::Clients::One, 32 << 20);
     if (!fs.IsMounted())
-        GTEST_SKIP() << "exFAT not mounted: " << fs.Reason();
+        GTEST_SKIP() << RealFileSystem::NameOf(GetParam()) << " not mounted: " << fs.Reason();
     const std::string folder = fs.Path() + "/grid";
     ASSERT_TRUE(MadeFolder(folder));
     constexpr int kLines = 40;
@@ -781,26 +784,16 @@ TEST(GpsCommandsGui, OnANearlyFullStickEveryLineThatFitsAloneTakesItsGps) {
     big.positions = {{0, 50, 0, "m"}, {6000, 50, 1, "m"}};
     lines.push_back(big);
 
-    long long freeKB = -1;
+    std::string bigBefore;
     OpenedProject p(
         lines, ORQ::IDYES,
         [&](const std::string &in) {
             AddCreatedByRecord(in + "/project.kvd");
-            // Filled, by real writes, to about kFreeKB free.
-            const long long fill = RealFileSystem::FreeBytes(in) - kFreeKB * 1024;
-            ASSERT_GT(fill, 0);
-            const std::string chunk(1 << 16, '\0');
-            FILE *filler = std::fopen((fs.Path() + "/filler.bin").c_str(), "wb");
-            ASSERT_NE(filler, nullptr);
-            for (long long left = fill; left > 0; left -= (long long)chunk.size())
-                std::fwrite(chunk.data(), 1, size_t(std::min<long long>(left, chunk.size())),
-                            filler);
-            ASSERT_EQ(std::fclose(filler), 0);
-            freeKB = RealFileSystem::FreeBytes(in) / 1024;
+            bigBefore = ReadFile(in + "/BIG.hd") + ReadFile(in + "/BIG.dt1");
+            ASSERT_TRUE(RealFileSystem::FillLeaving(fs.Path() + "/filler.bin", kFreeKB * 1024));
         },
         folder);
     ASSERT_NE(p.grid, nullptr);
-    EXPECT_NEAR(freeKB, kFreeKB, 100);
 
     // The fixture's project gives every line the odometer of 21 traces, so that the plan view
     // finds the longer lines' positions beyond it: that warning is no concern here.
@@ -827,6 +820,7 @@ TEST(GpsCommandsGui, OnANearlyFullStickEveryLineThatFitsAloneTakesItsGps) {
                   fits);
     }
     EXPECT_EQ(attached, kLines) << Sink().AllTexts();
+    EXPECT_EQ(ReadFile(folder + "/BIG.hd") + ReadFile(folder + "/BIG.dt1"), bigBefore);
     EXPECT_EQ(CountText(p.Xml(), "<FileType UID=\"GPS@@@\"/>"), kLines);
     std::vector<std::string> strays;
     for (const std::string &name : fs.FilesIn(folder)) {
@@ -836,6 +830,11 @@ TEST(GpsCommandsGui, OnANearlyFullStickEveryLineThatFitsAloneTakesItsGps) {
     }
     EXPECT_TRUE(strays.empty()) << testing::PrintToString(strays);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryStick, NearlyFullStick,
+                         ::testing::Values(RealFileSystem::Kind::Fat32, RealFileSystem::Kind::ExFat,
+                                           RealFileSystem::Kind::Ntfs),
+                         KindName);
 
 // The open of a project on a share, as two computers mount it (without the client's own cache of
 // names and attributes): each line costs a few round trips to the server, whatever the size of
