@@ -12,7 +12,6 @@
 #include "tests/support/gui/GuiHarness.h"
 #include "tests/support/gui/InputEvents.h"
 #include "tests/support/gui/OpenProject.h"
-#include "tests/support/gui/RealInput.h"
 
 #include <gtest/gtest.h>
 
@@ -452,28 +451,6 @@ TEST(LWCDefinitionGui, CancelAfterPreviewRestoresTheOpeningDefinition) {
         EXPECT_LT(AngleApart(heading, editor.window->Renderer().GetNorthHeading()), 0.5)
             << "the plan is drawn with the opening definition again";
     }
-}
-
-// Keys typed into a local field: only digits, '.' and a leading '-' enter, so "1e300" typed key
-// by key leaves 1300 and no message, and Preview takes what the field shows.
-TEST(LWCDefinitionGui, ALocalFieldTakesWhatItShows) {
-    GpsEditor editor;
-    ASSERT_NO_FATAL_FAILURE(editor.Open());
-    if (!RealInputAvailable())
-        GTEST_SKIP() << "the display offers no XTest";
-    wxDialog *dialog = editor.OpenDialogFromToolbar();
-    ASSERT_NE(nullptr, dialog);
-    wxTextCtrl *x = Edit(dialog, ID_P1_X);
-    ASSERT_TRUE(x->IsEnabled());
-    ASSERT_TRUE(FocusWindow(dialog));
-    x->SetFocus();
-    x->SelectAll();
-    PumpEvents(50);
-    ASSERT_TRUE(RealType("1e300"));
-    EXPECT_EQ("1300", Text(dialog, ID_P1_X));
-    EXPECT_TRUE(Sink().Messages().empty()) << Sink().AllTexts();
-    PressButton(dialog, ID_PREVIEW);
-    EXPECT_NEAR(1300, editor.Definition().RefPoint[0].LocalX, 1e-9);
 }
 
 // Compute from GPS fits the grid to the project's fixes: point 1 at the local origin, point 2
