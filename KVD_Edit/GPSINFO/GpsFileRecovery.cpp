@@ -5,9 +5,10 @@
 #include "Quillon/Quillon.h"
 #include "Tamsel/LinePair.h"
 #include "Tamsel/LinePath.h"
-#include "orq_utils/storage/FileReplacement.h"
+#include "orq_utils/FileSystemName.h"
 #include "orq_utils/MessageSink.h"
 #include "orq_utils/Str.h"
+#include "orq_utils/storage/FileReplacement.h"
 
 #include <sys/stat.h>
 
@@ -103,7 +104,7 @@ bool Exists(const std::string &path) {
 
 int WriteGpsFileFromTraces(const std::string &hdPath, int traces, int samples, double stepMetres,
                            int kind, ORQ::EUnitType headerUnit, const ORQ::CLinePairCheck *pair,
-                           const ORQ::SWriteFaults &writeFaults) {
+                           const ORQ::SWriteFaults &writeFaults, bool ownNameOnly) {
     const std::string base = WithoutExtension(hdPath);
     const std::string dt1 = ORQ::ResolveLinePath(base + ".dt1");
     CArray3D block;
@@ -119,8 +120,11 @@ int WriteGpsFileFromTraces(const std::string &hdPath, int traces, int samples, d
     const std::string text = RecoveredText(block, traces, stepMetres, kind, headerUnit);
     block.Release();
 
-    // A file of the name in another letter case is the same file to the project: it stays.
-    const std::string target = ORQ::ResolveLinePath(base + "." + DataKindExtension(kind));
+    // A file of the name in another letter case is the same file to the project: it stays. One
+    // that is another line's leaves the name to this line's own file beside it.
+    const std::string name = base + "." + DataKindExtension(kind);
+    const std::string target =
+        ownNameOnly ? ORQ::PathToFileSystemSpelling(name) : ORQ::ResolveLinePath(name);
     if (Exists(target) || !CreateExclusively(target, text, writeFaults)) {
         ORQ::CStr message;
         message.Format("Unable to Create File %s", target.c_str());

@@ -47,8 +47,10 @@ class CLinePairCheck;
 // A failure is shown as a message and returned. pair, when given, is the check made before the
 // caller read the header the counts come from: when the trace file read is not of that
 // header's write, nothing is written or shown (RECOVERY_PAIR_CHANGED), for the caller to read
-// the line again. writeFaults: a test's (ORQ::SWriteFaults).
+// the line again. writeFaults: a test's (ORQ::SWriteFaults). ownNameOnly: the caller knows that
+// a file of the name in another letter case is another line's; the new file then takes the
+// line's own name (where the storage ignores letter case that file stands there, and stays).
 int WriteGpsFileFromTraces(const std::string &hdPath, int traces, int samples, double stepMetres,
                            int kind, ORQ::EUnitType headerUnit = ORQ::UNIT_M,
                            const ORQ::CLinePairCheck *pair = nullptr,
-                           const ORQ::SWriteFaults &writeFaults = {});
+                           const ORQ::SWriteFaults &writeFaults = {}, bool ownNameOnly = false);

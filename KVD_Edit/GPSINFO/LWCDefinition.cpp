@@ -136,6 +136,9 @@ private:
     int Message(const std::string &text, unsigned style);
 
     void OnText(wxCommandEvent &event);
+    // Puts the checked text into the field: a cut text with the caret where it was cut, a
+    // bound set all selected.
+    void ShowChecked(wxTextCtrl *edit, const CLWCDefinitionLogic::STypedField &typed);
     void OnKillFocus(wxFocusEvent &event);
     void OnCommand(wxCommandEvent &event);
     void OnPick(wxCommandEvent &event);
@@ -378,6 +381,17 @@ void CLWCDefinition::CWindow::PutBackTyped(CLWCDefinitionLogic::EField field) {
     m_updating = false;
 }
 
+void CLWCDefinition::CWindow::ShowChecked(wxTextCtrl *edit,
+                                          const CLWCDefinitionLogic::STypedField &typed) {
+    m_updating = true;
+    edit->ChangeValue(ToWx(typed.text));
+    if (typed.selectAll)
+        edit->SelectAll();
+    else
+        edit->SetInsertionPoint(static_cast<long>(typed.caret));
+    m_updating = false;
+}
+
 void CLWCDefinition::CWindow::Focus(int id) {
     if (wxTextCtrl *edit = Edit(id)) {
         edit->SetFocus();
@@ -436,9 +450,13 @@ void CLWCDefinition::CWindow::OnText(wxCommandEvent &event) {
         Message(typed.message, ORQ::MB_OK | ORQ::MB_ICONWARNING);
         return;
     }
+    if (typed.changed)
+        ShowChecked(edit, typed);
+    if (!typed.message.empty())
+        Message(typed.message, ORQ::MB_OK | ORQ::MB_ICONWARNING);
     if (typed.action == CLWCDefinitionLogic::TYPED_WAIT)
         return;
-    m_typed[field] = FromWx(edit->GetValue());
+    m_typed[field] = typed.text;
     const double value = typed.value;
     if (heading) {
         logic.SetHeading(value);

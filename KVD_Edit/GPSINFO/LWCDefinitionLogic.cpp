@@ -77,22 +77,31 @@ CLWCDefinitionLogic::STypedField
 CLWCDefinitionLogic::ReadTypedField(EField field, const std::string &text, bool leaving) {
     const bool heading = field == FIELD_HEADING;
     STypedField typed;
+    // The shared numeric check: the text is cut at the first character that is not a digit, the
+    // one '.' or a leading '-' (none in the heading); a heading beyond 0 to 360, compared at
+    // whole degrees, becomes the nearer bound with its message.
+    const SNumericEditCheck check =
+        CheckNumericText(text, !heading, heading ? 0 : -1, heading ? 360 : -1, 0);
+    typed.text = check.text;
+    typed.changed = check.changed;
+    typed.selectAll = check.selectAll;
+    typed.caret = check.caret;
+    typed.message = check.message;
     double value = 0;
-    const ORQ::ETypedNumber read = ORQ::ReadSurveyNumber(text, value);
+    const ORQ::ETypedNumber read = ORQ::ReadSurveyNumber(check.text, value);
     if (read == ORQ::TYPED_NOT_A_NUMBER) {
-        // A number on its way ("", "-", "1e") waits until the field is left.
-        typed.action = !leaving && ORQ::BeginsSurveyNumber(text) ? TYPED_WAIT : TYPED_REFUSE;
-        if (typed.action == TYPED_REFUSE)
+        // A number on its way ("", "-", ".") waits until the field is left.
+        typed.action = leaving ? TYPED_REFUSE : TYPED_WAIT;
+        if (leaving)
             typed.message = ORQ::kNotANumberMessage;
         return typed;
     }
-    typed.value = value;
-    const bool inRange =
-        read == ORQ::TYPED_NUMBER && (!heading || (typed.value >= 0 && typed.value <= 360));
-    if (!inRange) {
+    if (read == ORQ::TYPED_OUT_OF_RANGE) {
         typed.action = TYPED_REFUSE;
-        typed.message = heading ? kHeadingMessage : ORQ::kSurveyRangeMessage;
+        typed.message = ORQ::kSurveyRangeMessage;
+        return typed;
     }
+    typed.value = value;
     return typed;
 }
 

@@ -49,13 +49,19 @@ public:
     // What the dialog does with the text of a number field (not the zone) as it is typed: take
     // its value, wait (an empty field, a sign or a point alone, on the way to a number), or
     // refuse it with a message and show the text it took last. Leaving the field refuses what
-    // would otherwise wait. A number is digits with one '.' and a leading '-' (not in the
-    // heading); the heading lies from 0 to 360, every other field within the survey range.
+    // would otherwise wait. Only digits, one '.' and a leading '-' (not in the heading) enter:
+    // the text is cut before the first other character (changed, with the caret there). A
+    // heading beyond 0 to 360 becomes the nearer bound (changed, all selected) and is taken with
+    // its message; every other field is refused beyond the survey range.
     enum ETypedAction { TYPED_TAKE, TYPED_WAIT, TYPED_REFUSE };
     struct STypedField {
         ETypedAction action = TYPED_TAKE;
         double value = 0.0;
         std::string message;
+        bool changed = false;   // the field must show text (unless refused)
+        std::string text;       // the field's text after the check
+        bool selectAll = false; // a bound set: all of it selected
+        size_t caret = 0;       // else the caret, where the text was cut
     };
     static STypedField ReadTypedField(EField field, const std::string &text, bool leaving);
 

@@ -380,7 +380,10 @@ bool DlgLineSettings::TakeSizeText(bool leaving) {
         m_updating = true;
         m_sizeSpin->SetPos(edit.size);
         m_sizeEdit->ChangeValue(ToWx(edit.check.text));
-        m_sizeEdit->SetSelection(-1, -1);
+        if (edit.check.selectAll)
+            m_sizeEdit->SetSelection(-1, -1);
+        else
+            m_sizeEdit->SetInsertionPoint(static_cast<long>(edit.check.caret));
         m_updating = false;
     }
     if (!edit.check.message.empty())

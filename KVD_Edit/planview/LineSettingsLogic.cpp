@@ -83,25 +83,23 @@ SMarkerSizeEdit LineSettingsLogic::SetMarkerSizeText(const std::string &text, bo
     SMarkerSizeEdit result;
     SLineDisplayEntry &entry = m_table.Entry[m_current];
     result.size = entry.MarkerSize;
-    result.check.text = text;
-    double value = 0;
-    const ORQ::ETypedNumber read = ORQ::ReadSurveyNumber(text, value);
-    const bool number = read != ORQ::TYPED_NOT_A_NUMBER;
-    const bool inRange =
-        read == ORQ::TYPED_NUMBER && value >= kMinMarkerSize && value < kMaxMarkerSize + 1;
-    if (!number && !leaving && ORQ::BeginsSurveyNumber(text))
-        return result; // on the way to a number
-    if (!inRange) {
-        // Refused: the field shows the stored size again, selected for the next try.
+    // Digits and one '.' only, the text cut at the first other character; a size outside the
+    // range becomes the nearer bound.
+    result.check = CheckNumericText(text, false, kMinMarkerSize, kMaxMarkerSize, 0);
+    const std::string &kept = result.check.text;
+    if (kept.empty() || kept == ".") {
+        // On the way to a number while typed; left so, the field shows the stored size again.
+        if (!leaving)
+            return result;
         result.check.valid = false;
         result.check.changed = true;
         result.check.selectAll = true;
         result.check.text = std::to_string(entry.MarkerSize);
-        result.check.message = number ? kMarkerSizeRange : ORQ::kNotANumberMessage;
+        result.check.message = ORQ::kNotANumberMessage;
         return result;
     }
     if (Editable())
-        entry.MarkerSize = static_cast<int>(value);
+        entry.MarkerSize = static_cast<int>(ParseDoubleC(kept));
     result.size = entry.MarkerSize;
     return result;
 }

@@ -11,6 +11,7 @@
 #include "Tamsel/LinePair.h"
 #include "Tamsel/LinePath.h"
 #include "Tamsel/Tamsel.h"
+#include "orq_utils/FileSystemName.h"
 #include "orq_utils/MessageSink.h"
 #include "orq_utils/PathName.h"
 #include "orq_utils/storage/FileGroupReplacement.h"
@@ -161,11 +162,6 @@ std::string CGpsCommands::RowFileBase(const SGridInfo &row) {
     return name;
 }
 
-std::string CGpsCommands::RowFilePath(const std::string &folder, const SGridInfo &row,
-                                      const std::string &extension) {
-    return ORQ::ResolveLinePath(folder + "/" + RowFileBase(row) + "." + extension);
-}
-
 std::string CGpsCommands::ProjectFolder(ORQ::CKVDXmlFile *file) {
     const std::string path = file ? std::string(file->GetFilePathName()) : std::string();
     const size_t cut = path.find_last_of("/\\");
@@ -174,7 +170,9 @@ std::string CGpsCommands::ProjectFolder(ORQ::CKVDXmlFile *file) {
 
 // ---- the project file's entries -------------------------------------------------------------
 
-CLineNodes::CLineNodes(ORQ::CKVDXmlFile *file) : m_file(file) {
+CLineNodes::CLineNodes(ORQ::CKVDXmlFile *file)
+    : m_file(file),
+      m_fileNames(std::make_shared<CLineFileNames>(CLineFileNames::FromProject(file))) {
     if (!file || !file->PushPosition())
         return;
     if (file->GotoRootNode() && file->GotoChildNode("Data", 0)) {
@@ -328,7 +326,45 @@ private:
     std::string m_folder;
 };
 
+// The path of the row's file with that extension ("hd", "dt1", "GPS") below folder, as its
+// folder lists it, found whatever the letter case of its name; but a file that is another line's
+// (CLineFileNames::IsOthers, asked with the name the folder lists: on storage that ignores letter
+// case the row's own name opens that file) is not the row's: empty then (refused is set). Where
+// no file of the name is there, the path it would be created at.
+std::string FindRowFile(const std::string &folder, const SGridInfo &row,
+                        const std::string &extension, CListedPaths &listed,
+                        const CLineFileNames &names, bool *refused = nullptr) {
+    if (refused)
+        *refused = false;
+    const std::string base = CGpsCommands::RowFileBase(row);
+    const std::string path = ORQ::ResolveLinePath(folder + "/" + base + "." + extension);
+    if (!Exists(path))
+        return path;
+    const std::string found = listed.Of(path);
+    const std::string leaf = ORQ::LeafOf(found);
+    const size_t slash = base.find_last_of("\\/");
+    const std::string folders =
+        slash == std::string::npos ? std::string() : base.substr(0, slash + 1);
+    const std::string asked = base.substr(folders.size()) + "." + extension;
+    const bool exact = leaf == asked || leaf == ORQ::PathToFileSystemSpelling(asked) ||
+                       leaf == ORQ::TextToFileName(asked);
+    const std::string stem = folders + ORQ::StemOf(ORQ::FileNameToText(leaf));
+    if (!names.IsOthers(stem, CLineFileNames::LineKey(row.gridName, row.lineName), exact))
+        return found;
+    if (refused)
+        *refused = true;
+    return std::string();
+}
+
 } // namespace
+
+std::shared_ptr<const CLineFileNames> CGpsCommands::FileNames(ORQ::CKVDXmlFile *file) {
+    if (const CLineNodes *kept = m_host.GetLineNodes())
+        return kept->FileNames();
+    if (!m_fileNames)
+        m_fileNames = std::make_shared<CLineFileNames>(CLineFileNames::FromProject(file));
+    return m_fileNames;
+}
 
 std::vector<SGridInfo *> CGpsCommands::TargetRows(SGridInfo *row) const {
     std::vector<SGridInfo *> rows;
@@ -410,12 +446,16 @@ bool CGpsCommands::AttachDataFile(int kind, bool reload, SGridInfo *row) {
     };
     // The lines that failed alone; those written together are listed where they are committed.
     std::vector<std::string> failures;
+    const std::shared_ptr<const CLineFileNames> names = FileNames(file);
+    CListedPaths listed;
     for (SGridInfo *r : rows) {
         BusyTick();
         const std::string remembered = FileNameOf(*r, kind);
         if (StatusOf(*r, kind) != GFS_BESIDE)
             continue;
-        const std::string path = RowFilePath(folder, *r, DataKindExtension(kind));
+        const std::string path = FindRowFile(folder, *r, DataKindExtension(kind), listed, *names);
+        if (path.empty())
+            continue; // another line's
         CStr errors;
         if (!m_host.AttachGPSOrTopoFile(path.c_str(), *r, kind, errors)) {
             // The loader says why, with the lines that failed otherwise (its text begins with the
@@ -510,6 +550,7 @@ std::vector<std::string> CGpsCommands::WriteRows(int kind, const std::vector<SGr
     if (OwnWritesTogether(rows.size()))
         own.emplace();
     CListedPaths listed;
+    const std::shared_ptr<const CLineFileNames> names = FileNames(file);
     for (SGridInfo *r : rows) {
         BusyTick();
         const bool wanted = kind == DFK_GPS || StatusOf(*r, kind) == GFS_LOADED || clear ||
@@ -520,9 +561,23 @@ std::vector<std::string> CGpsCommands::WriteRows(int kind, const std::vector<SGr
                 done(*r, CStr());
             continue;
         }
-        // Written under the names the folder gives them, which a write never changes.
-        const std::string hd = listed.Of(RowFilePath(folder, *r, "hd"));
-        const std::string dt1 = listed.Of(RowFilePath(folder, *r, "dt1"));
+        // Written under the names the folder gives them, which a write never changes; a line
+        // whose names find another line's files is not written.
+        const std::string hd = FindRowFile(folder, *r, "hd", listed, *names);
+        const std::string dt1 = FindRowFile(folder, *r, "dt1", listed, *names);
+        if (hd.empty() || dt1.empty()) {
+            const std::string text = FormatC(
+                "Error Loading %s",
+                CLineFileFinder::Join(folder, RowFileBase(*r) + (hd.empty() ? ".hd" : ".dt1"))
+                    .c_str());
+            if (CLineWritesTogether *together = CLineWritesTogether::Current())
+                together->NoteFailure(text);
+            else
+                failures.push_back(text);
+            if (done)
+                done(*r, text);
+            break;
+        }
         if (CLineWritesTogether *together = CLineWritesTogether::Current()) {
             // One write of a pair of files in a command: a second line that finds them is left.
             const std::string line = LineLabel(*r);
@@ -572,7 +627,7 @@ namespace {
 // Writes the kind's file of the line of hdPath from its trace headers, the header and the trace
 // file read as one write left them; kNothingRecovered when the header holds none of the kind.
 // A writer that keeps the line longer than waitMs makes it busy.
-int RecoverFromLine(const std::string &hdPath, int kind, int waitMs) {
+int RecoverFromLine(const std::string &hdPath, int kind, int waitMs, bool ownNameOnly) {
     const std::string hdFile = ORQ::ResolveLinePath(hdPath);
     const std::string dt1File =
         ORQ::ResolveLinePath(hdPath.substr(0, hdPath.size() >= 2 ? hdPath.size() - 2 : 0) + "dt1");
@@ -594,8 +649,8 @@ int RecoverFromLine(const std::string &hdPath, int kind, int waitMs) {
             // The writer asks the check before it writes or shows anything: what it did is final.
             // A pair it found changed goes on, and its check finds it changed again: the check
             // keeps the files it saw open, and a write's record goes only after its renames.
-            result =
-                WriteGpsFileFromTraces(hdPath, hd.m_traces, hd.m_points, step, kind, unit, &check);
+            result = WriteGpsFileFromTraces(hdPath, hd.m_traces, hd.m_points, step, kind, unit,
+                                            &check, {}, ownNameOnly);
             return result == RECOVERY_PAIR_CHANGED;
         },
         waitMs);
@@ -620,13 +675,19 @@ int CGpsCommands::RecoverDataFile(int kind, SGridInfo *row, bool reload) {
     int result = kNothingRecovered;
     CBusyLevel busy;
     ORQ::CLineCommand command;
+    const std::shared_ptr<const CLineFileNames> names = FileNames(file);
+    CListedPaths listed;
     for (SGridInfo *r : rows) {
         BusyTick();
-        // An existing file is never replaced, whatever the letter case of its name.
-        if (Exists(RowFilePath(folder, *r, DataKindExtension(kind))))
+        // An existing file is never replaced, whatever the letter case of its name; one that is
+        // another line's does not stand for this line's.
+        bool others = false;
+        if (Exists(FindRowFile(folder, *r, DataKindExtension(kind), listed, *names, &others)))
             continue;
-        const std::string hdPath = RowFilePath(folder, *r, "hd");
-        const int recovered = RecoverFromLine(hdPath, kind, m_lineWrites.lockWaitMs);
+        const std::string hdPath = FindRowFile(folder, *r, "hd", listed, *names);
+        if (hdPath.empty())
+            continue;
+        const int recovered = RecoverFromLine(hdPath, kind, m_lineWrites.lockWaitMs, others);
         if (recovered == kNothingRecovered)
             continue;
         result = recovered;

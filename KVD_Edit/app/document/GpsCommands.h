@@ -14,6 +14,7 @@
 
 class CGPSInfo;
 class CGpsFileMemo;
+class CLineFileNames;
 class CLineNodes;
 struct SImportedLine;
 namespace ORQ {
@@ -71,6 +72,8 @@ public:
     CLineNodes &operator=(const CLineNodes &) = delete;
 
     ORQ::CKVDXmlFile *File() const { return m_file; }
+    // The names the project's lines give their files, as the index was made.
+    const std::shared_ptr<const CLineFileNames> &FileNames() const { return m_fileNames; }
     // Moves the file's cursor to the line of exactly that name (set "" for a line directly under
     // "Data"); false (the cursor somewhere) when it is not known, not the only one of its name or
     // no longer stands there: the caller then walks the document.
@@ -90,6 +93,7 @@ private:
     void AddLines(SSet &set);
 
     ORQ::CKVDXmlFile *m_file;
+    std::shared_ptr<const CLineFileNames> m_fileNames;
     std::unordered_map<std::string, SSet> m_sets; // by set name; "" under "Data"
     std::vector<void *> m_handles;
 };
@@ -168,10 +172,6 @@ public:
     // The row's data file relative to the project folder without its leading ".\", its " (+)"
     // mark and its extension ("sub\LINE").
     static std::string RowFileBase(const SGridInfo &row);
-    // The path of the row's file with that extension ("hd", "dt1", "GPS") below folder, as
-    // found on disk whatever the letter case, else where it would be created.
-    static std::string RowFilePath(const std::string &folder, const SGridInfo &row,
-                                   const std::string &extension);
     // The folder of the project file.
     static std::string ProjectFolder(ORQ::CKVDXmlFile *file);
 
@@ -187,9 +187,13 @@ private:
     std::vector<SGridInfo *> TargetRows(SGridInfo *row) const;
     // The host's line index, else one of this command's own for several rows (null for one).
     const CLineNodes *LineNodes(ORQ::CKVDXmlFile *file, size_t rows);
+    // The names the project's lines give their files: the host's line index's, else this
+    // command's own.
+    std::shared_ptr<const CLineFileNames> FileNames(ORQ::CKVDXmlFile *file);
 
     IGpsCommandHost &m_host;
     std::unique_ptr<CLineNodes> m_lines;
+    std::shared_ptr<const CLineFileNames> m_fileNames;
     ORQ::CFileGroupReplacement::SOptions m_lineWrites;
 };
 

@@ -411,7 +411,7 @@ void CChildFrame::LoadKVD(const std::string &path, bool alreadyOpen, bool report
     doc->SetFiducialsPresent(result.fiducialsPresent);
     doc->UpdateAllViewsWithHint(nullptr, result.fiducialsPresent ? 1 : 0);
 
-    ReportLoadProblems(result.errors, reportErrors, lineWrites.Failures());
+    ReportLoadProblems(result.notes, result.errors, reportErrors, lineWrites.Failures());
     m_gpsImportAnswer = 0;
     FollowGpsAttach(*doc, *files, result.gpsAttached, gpsEntered);
 
@@ -423,10 +423,15 @@ void CChildFrame::LoadKVD(const std::string &path, bool alreadyOpen, bool report
         settings->FiducialsNotImported = false;
 }
 
-void CChildFrame::ReportLoadProblems(const std::string &errors, bool reportErrors,
+void CChildFrame::ReportLoadProblems(const std::string &notes, const std::string &errors,
+                                     bool reportErrors,
                                      const std::vector<std::string> &gpsFailures) {
-    // The reload a load posts after attaching GPS files reports only what is new: the errors
-    // the load before it reported are not shown a second time.
+    // The reload a load posts after attaching GPS files reports only what is new: the notes and
+    // errors the load before it reported are not shown a second time. A note is no error: it
+    // stands on its own, without the errors' advice.
+    if (!notes.empty() && reportErrors && notes != m_reportedNotes)
+        ORQ::ShowMessage(CGridRowBuilder::CutErrors(notes), ORQ::MB_OK | ORQ::MB_ICONINFORMATION);
+    m_reportedNotes = reportErrors ? notes : std::string();
     if (!errors.empty() && reportErrors && errors != m_reportedErrors)
         ORQ::ShowMessage(CGridRowBuilder::kErrorIntro + CGridRowBuilder::CutErrors(errors),
                          ORQ::MB_OK | ORQ::MB_ICONWARNING);

@@ -139,12 +139,12 @@ private:
     class CPlanCommands;
 
     void CreateClient();
-    // The parts of LoadKVD after the rows are shown: the rows' errors (those the load before
-    // did not report already, when errors are reported) and the lines whose GPS files could not
-    // be attached, each in one message; then what the GPS files attached during the load
-    // (attached; entered: into the GPS data) ask: a reload that shows them, else the GPS
-    // settings settled and the frame repainted.
-    void ReportLoadProblems(const std::string &errors, bool reportErrors,
+    // The parts of LoadKVD after the rows are shown: the load's notes and the rows' errors
+    // (those the load before did not report already, when errors are reported) and the lines
+    // whose GPS files could not be attached, each in one message; then what the GPS files attached
+    // during the load (attached; entered: into the GPS data) ask: a reload that shows them, else
+    // the GPS settings settled and the frame repainted.
+    void ReportLoadProblems(const std::string &notes, const std::string &errors, bool reportErrors,
                             const std::vector<std::string> &gpsFailures);
     void FollowGpsAttach(IGridDocument &doc, CKvdGprDataFiles &files, bool attached, bool entered);
     // Fits the stored layout to the splitter's new width, until the person moves the sash.
@@ -198,6 +198,7 @@ private:
     int m_gpsImportAnswer = 0;
     std::string m_reportedErrors;     // of the last load with error report, while the next one is
                                       // the reload it posted
+    std::string m_reportedNotes;      // likewise
     CCarriedHeaders m_carriedHeaders; // for the reload the fiducial renewal posted
     // The headers the last load read, with the project folder it found the lines' files in:
     // the next load reads again only the lines whose files changed since.

@@ -172,10 +172,13 @@ private:
     std::string Shown(const char *extension) const {
         return CLineFileFinder::Join(m_folder, m_relative + extension);
     }
-    // folder/relative as found, or as written where it is not there.
+    // folder/relative as found, or as written where it is not there; empty where the file found
+    // bears the name another line gives its files (on storage that ignores letter case the
+    // name as written would open that file).
     std::string FoundOrJoined(const std::string &relative) {
-        const std::string found = m_finder.Find(m_folder, relative);
-        return found.empty() ? CLineFileFinder::Join(m_folder, relative) : found;
+        bool refused = false;
+        const std::string found = m_finder.FindOwn(m_folder, relative, m_lineKey, &refused);
+        return found.empty() && !refused ? CLineFileFinder::Join(m_folder, relative) : found;
     }
 
     const CGridRowBuilder::SInput &m_input;
@@ -192,6 +195,7 @@ private:
     ORQ::CKvdDataBlockInterface::SFileInfo m_fi;
     ORQ::CKvdDataBlockInterface::SLineInfo m_li;
     std::string m_relative;
+    std::string m_lineKey; // CLineFileNames::LineKey of the row's line
     bool m_isRadar = false;
     bool m_isGpsEntry = false;
     // The step in force for the file, with its unit.
@@ -219,6 +223,7 @@ bool CGridRowBuild::ReadEntry() {
         m_row->gridName = set.name;
     }
     m_relative = m_fi.path;
+    m_lineKey = CLineFileNames::LineKey(m_row->gridName, m_li.name);
     m_row->dataFileName = ".\\" + m_relative + ".dt1";
     if (m_fileCount > 1)
         m_row->dataFileName += " (+)";
@@ -284,13 +289,14 @@ void CGridRowBuild::ReadHeader() {
     if (!IsRadarFile() || TakeKnownHeader())
         return;
     std::string &errors = m_result.errors;
-    const std::string &dt1Path = m_dt1Path = m_finder.Find(m_folder, m_relative + ".dt1");
+    const std::string &dt1Path = m_dt1Path =
+        m_finder.FindOwn(m_folder, m_relative + ".dt1", m_lineKey);
     if (dt1Path.empty()) {
         errors += FormatC("Error Loading %s\n", Shown(".dt1").c_str());
         MarkUnknown();
         return;
     }
-    const std::string hdPath = m_finder.Find(m_folder, m_relative + ".hd");
+    const std::string hdPath = m_finder.FindOwn(m_folder, m_relative + ".hd", m_lineKey);
     if (hdPath.empty()) {
         errors += FormatC("Error Loading %s\n", Shown(".hd").c_str());
         MarkUnknown();
@@ -381,7 +387,8 @@ void CGridRowBuild::BoundTraces(const ORQ::STamsel &hd, long long holds) {
 }
 
 std::string CGridRowBuild::NotLoadedText(const ORQ::STamsel &hd) {
-    bool gps = hd.m_gpsType == GPS_LATLONG || !m_finder.Find(m_folder, m_relative + ".GPS").empty();
+    bool gps = hd.m_gpsType == GPS_LATLONG ||
+               !m_finder.FindOwn(m_folder, m_relative + ".GPS", m_lineKey).empty();
     bool topo = false;
     for (int k = 0; m_fileCount > 1 && k < m_fileCount; ++k) {
         ORQ::CKvdDataBlockInterface::SFileInfo entry;
@@ -524,8 +531,13 @@ void CGridRowBuild::LoadTopoFile(const ORQ::CKvdDataBlockInterface::SFileInfo &e
         m_row->topoFileName = ".\\" + topoPath;
         return;
     }
-    const int loaded = m_hooks.LoadTopoFile(FoundOrJoined(topoPath), m_li.setIndex, m_li.lineIndex,
-                                            m_row->numTraces);
+    const std::string path = FoundOrJoined(topoPath);
+    const int loaded =
+        path.empty() ? -1
+                     : m_hooks.LoadTopoFile(path, m_li.setIndex, m_li.lineIndex, m_row->numTraces);
+    if (path.empty())
+        m_result.errors +=
+            FormatC("Error Loading %s\n", CLineFileFinder::Join(m_folder, topoPath).c_str());
     m_row->topoStatus = loaded == 0 ? GFS_LOADED : GFS_FAILED;
     m_row->topoFileName = ".\\" + topoPath;
 }
@@ -538,8 +550,13 @@ void CGridRowBuild::LoadGpsFile(const ORQ::CKvdDataBlockInterface::SFileInfo &en
         return;
     }
     std::string loadErrors;
-    const int fixes = m_hooks.LoadGpsFile(FoundOrJoined(entryPath), m_li.setIndex, m_li.lineIndex,
-                                          m_row->numTraces, loadErrors);
+    const std::string path = FoundOrJoined(entryPath);
+    const int fixes = path.empty() ? -1
+                                   : m_hooks.LoadGpsFile(path, m_li.setIndex, m_li.lineIndex,
+                                                         m_row->numTraces, loadErrors);
+    if (path.empty())
+        loadErrors =
+            FormatC("Error Loading %s", CLineFileFinder::Join(m_folder, entryPath).c_str());
     m_row->gpsStatus = fixes >= 2 ? GFS_LOADED : fixes >= 0 ? GFS_FEW_FIXES : GFS_FAILED;
     if (!loadErrors.empty())
         m_result.errors += loadErrors + "\n";
@@ -553,7 +570,7 @@ void CGridRowBuild::FindFilesBeside() {
     const ORQ::STamsel *hd = m_headerLoaded ? m_header->GetTamsel() : nullptr;
     // The GPS file beside the trace file; the line's GPS is loaded from it only when it exists
     // (an empty path keeps what the GPS data already holds for the line).
-    const std::string gpsFound = m_finder.Find(m_folder, m_relative + ".GPS");
+    const std::string gpsFound = m_finder.FindOwn(m_folder, m_relative + ".GPS", m_lineKey);
     if (row.gpsStatus == GFS_NONE || row.gpsStatus == GFS_FAILED) {
         if (!gpsFound.empty()) {
             row.gpsStatus = GFS_BESIDE;
@@ -572,7 +589,7 @@ void CGridRowBuild::FindFilesBeside() {
     // Topography as the GPS: a file beside the trace file can be attached, elevations in the
     // line's headers can be recovered into one.
     if (row.topoStatus == GFS_NONE || row.topoStatus == GFS_FAILED) {
-        if (!m_finder.Find(m_folder, m_relative + ".CTP").empty())
+        if (!m_finder.FindOwn(m_folder, m_relative + ".CTP", m_lineKey).empty())
             row.topoStatus = GFS_BESIDE;
         else if (hd && (hd->m_elevation.x != 0 || hd->m_elevation.y != 0))
             row.topoStatus = GFS_IN_TRACES;
@@ -599,10 +616,11 @@ public:
         const std::string name = setName();
         const std::string where = name.empty() ? std::string() : " (" + name + ")";
         const std::string &before = first.first->second;
-        m_text += before == line
-                      ? FormatC(CGridRowBuilder::kSameNamesFormat, line.c_str(), where.c_str())
-                      : FormatC(CGridRowBuilder::kCaseNamesFormat, before.c_str(), line.c_str(),
-                                where.c_str());
+        if (before == line)
+            m_text += FormatC(CGridRowBuilder::kSameNamesFormat, line.c_str(), where.c_str());
+        else
+            m_notes += FormatC(CGridRowBuilder::kCaseNamesFormat, before.c_str(), line.c_str(),
+                               where.c_str());
     }
     // The trace file a row of a line found; line counts the lines of the walk.
     void TraceFile(const std::string &path, int line, const std::string &name) {
@@ -615,6 +633,7 @@ public:
                           name.c_str(), path.c_str());
     }
     const std::string &Text() const { return m_text; }
+    const std::string &Notes() const { return m_notes; }
     // Room for the lines of a walk, so that the tables grow once.
     void Reserve(size_t lines) {
         m_names.reserve(lines);
@@ -625,7 +644,31 @@ private:
     std::unordered_map<std::string, std::string> m_names; // set and folded name -> first name
     std::unordered_map<std::string, std::pair<int, std::string>> m_files; // path -> first line
     std::string m_text;
+    std::string m_notes; // names that differ in letter case alone
 };
+
+// The names the lines of the project give their files, from the files' entries.
+CLineFileNames LineFileNames(ORQ::CKvdDataBlockInterface_V110 &dbi, int lineCount) {
+    CLineFileNames names;
+    for (int i = 0; i < lineCount; ++i) {
+        ORQ::CKvdDataBlockInterface::SLineInfo line;
+        if (dbi.GetLineInfo(&line, i, LT_ANY, -1, kByType) != 1)
+            continue;
+        ORQ::CKvdDataBlockInterface::SLineSetInfo set;
+        if (line.setIndex >= 0)
+            dbi.GetLineSet(&set, line.setIndex);
+        const std::string key =
+            CLineFileNames::LineKey(line.setIndex >= 0 ? std::string(set.name) : "", line.name);
+        const int files = dbi.GetFileCount(i, -1, LT_ANY, kByType);
+        for (int j = 0; j < files; ++j) {
+            ORQ::CKvdDataBlockInterface::SFileInfo entry;
+            if (dbi.GetFileInfo(&entry, j, i, LT_ANY, -1, kByType) == 1)
+                names.Add(entry.path, key,
+                          ORQ::CKvdDataBlockInterface_V110::IsGPRData(entry.extension));
+        }
+    }
+    return names;
+}
 
 } // namespace
 
@@ -689,6 +732,29 @@ std::string CLineFileFinder::Find(const std::string &folder, const std::string &
     default:
         return std::string();
     }
+}
+
+std::string CLineFileFinder::FindOwn(const std::string &folder, const std::string &relative,
+                                     const std::string &line, bool *refused) {
+    if (refused)
+        *refused = false;
+    const std::string path = Find(folder, relative);
+    if (path.empty() || !m_names)
+        return path;
+    const std::vector<std::string> parts = PathParts(relative);
+    const std::string &asked = parts.back();
+    const std::string found = ORQ::LeafOf(path);
+    const bool exact = found == asked || found == ORQ::PathToFileSystemSpelling(asked) ||
+                       found == ORQ::TextToFileName(asked);
+    std::string stem;
+    for (size_t i = 0; i + 1 < parts.size(); ++i)
+        stem += parts[i] + '/';
+    stem += ORQ::StemOf(ORQ::FileNameToText(found));
+    if (!m_names->IsOthers(stem, line, exact))
+        return path;
+    if (refused)
+        *refused = true;
+    return std::string();
 }
 
 std::string CLineFileFinder::Join(const std::string &folder, const std::string &relative) {
@@ -795,9 +861,10 @@ CGridRowBuilder::SResult CGridRowBuilder::Build(const SInput &input, IGridLoadHo
     // the load is part of), however often its rows and attached files read it.
     ORQ::CLineCommand command;
     result.filesWrittenAtRead = ORQ::FileReplacementsBegun();
-    CLineFileFinder finder;
-    std::set<std::string> lineFolders;
     const int lineCount = dbi->GetNumLines(-1, LT_ANY);
+    const CLineFileNames names = LineFileNames(*dbi, lineCount);
+    CLineFileFinder finder(&names);
+    std::set<std::string> lineFolders;
     result.headers.reserve(static_cast<size_t>(std::max(lineCount, 0)));
     std::string unplaced;
     CLineClashes clashes;
@@ -844,6 +911,7 @@ CGridRowBuilder::SResult CGridRowBuilder::Build(const SInput &input, IGridLoadHo
         result.headers.clear();
     // First in the list, so that the cut of a long list never drops these names.
     result.errors = clashes.Text() + result.errors;
+    result.notes = clashes.Notes();
     if (!unplaced.empty())
         result.errors = kUnplacedLines + unplaced + "\n" + result.errors;
     command.Say();

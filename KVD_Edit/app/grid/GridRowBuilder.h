@@ -1,6 +1,7 @@
 #pragma once
 
 #include "KVD_Edit/app/grid/GridInfo.h"
+#include "KVD_Edit/app/grid/LineFileNames.h"
 
 #include "Tamsel/Tamsel.h"
 #include "orq_utils/storage/FolderListing.h"
@@ -92,8 +93,16 @@ private:
 // each line's files (a pending replacement, a trace file's size).
 class CLineFileFinder {
 public:
+    // names: the names the project's lines give their files (none: every file found is taken).
+    explicit CLineFileFinder(const CLineFileNames *names = nullptr) : m_names(names) {}
+
     // The path of the existing file folder/relative (relative may use "\" or "/"), or empty.
     std::string Find(const std::string &folder, const std::string &relative);
+    // The same for a file of the line of key (CLineFileNames::LineKey): a file that is another
+    // line's (CLineFileNames::IsOthers) is not this line's (empty). refused, when given, tells
+    // whether such a file was passed over.
+    std::string FindOwn(const std::string &folder, const std::string &relative,
+                        const std::string &line, bool *refused = nullptr);
     // The same path for showing: folder/relative with "/" separators, spelled as the file
     // system spells names (UTF-8).
     static std::string Join(const std::string &folder, const std::string &relative);
@@ -104,6 +113,7 @@ public:
     std::shared_ptr<const ORQ::CFolderListing> SharedListing(const std::string &folder);
 
 private:
+    const CLineFileNames *m_names;
     std::unordered_map<std::string, std::shared_ptr<ORQ::CFolderListing>> m_listings;
     std::string m_lastFolder; // the folder of the last listing asked for
     const ORQ::CFolderListing *m_last = nullptr;
@@ -133,6 +143,8 @@ public:
     struct SResult {
         std::vector<std::unique_ptr<SGridInfo>> rows;
         std::string errors;
+        // What the open notes that is no error: lines whose names differ in letter case alone.
+        std::string notes;
         bool fiducialsPresent = false; // some data file has a fiducial comment
         bool gpsAttached = false;      // a GPS file was attached during the load
         ORQ::EUnitType frameUnit = ORQ::UNIT_M;
@@ -154,7 +166,8 @@ public:
     static constexpr const char *kUnplacedLines =
         "Lines not drawn, a position is no number from -100000000 to 100000000: ";
     // Two lines of one set (the last %s: " (" + set + ")", empty outside sets) whose names
-    // differ in letter case alone, or are the same; and two lines that find the same trace file.
+    // differ in letter case alone (a note of its own), or are the same (an error); and two lines
+    // that find the same trace file (an error).
     static constexpr const char *kCaseNamesFormat =
         "Lines %s and %s%s differ only in letter case: Windows takes them for one line.\n";
     static constexpr const char *kSameNamesFormat =

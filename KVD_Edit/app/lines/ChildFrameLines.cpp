@@ -166,8 +166,12 @@ bool CChildFrame::DeleteKVDEntries(LineMoves *moves) {
         *moves = std::move(taken);
     doc->SetModifiedFlag();
     m_changeFlags |= 2;
+    // Nothing stays selected: the rows of the lines that went would otherwise be looked for
+    // again after the refresh, and a line whose name differs from theirs in letter case alone
+    // would take their place.
     if (CFocusEntryList *focus = doc->GetFocusList())
         focus->DeleteFocusArray();
+    m_gridView->SelectRows(std::vector<bool>(static_cast<size_t>(m_gridView->GetNumRows()), false));
     return true;
 }
 

@@ -422,8 +422,21 @@ SRowValues CRowWriteBack::ValuesOf(const SGridInfo &row, EUnitType unit) {
     return values;
 }
 
-std::string CRowWriteBack::HeaderPath(const std::string &dataFileName) const {
-    return ORQ::ResolveLinePath(m_projectFolder + "/" + RelativeName(dataFileName) + ".hd");
+std::string CRowWriteBack::HeaderPath(const std::string &dataFileName) {
+    if (!m_finder) {
+        m_fileNames = std::make_unique<CLineFileNames>(CLineFileNames::FromProject(m_file));
+        m_finder = std::make_unique<CLineFileFinder>(m_fileNames.get());
+    }
+    const std::string relative = RelativeName(dataFileName);
+    const std::string line = m_fileNames->OwnerOf(relative);
+    if (!line.empty()) {
+        bool refused = false;
+        const std::string found =
+            m_finder->FindOwn(m_projectFolder, relative + ".hd", line, &refused);
+        if (!found.empty() || refused)
+            return found;
+    }
+    return ORQ::ResolveLinePath(m_projectFolder + "/" + relative + ".hd");
 }
 
 bool CRowWriteBack::ModifyRow(const SRowValues &row, const std::string &oldGridName,
@@ -435,6 +448,15 @@ bool CRowWriteBack::ModifyRow(const SRowValues &row, const std::string &oldGridN
     const CKvdSettingsBlock_V110 *inForce = DataBlockSettings();
     const std::string headerPath = HeaderPath(row.dataFileName);
     ORQ::Tamsel hd;
+    if (headerPath.empty()) {
+        // Another line's header is never read, nor written, for this line.
+        CStr text;
+        text.Format(
+            ImportText::kUnableToReadFormat,
+            CLineFileFinder::Join(m_projectFolder, RelativeName(row.dataFileName) + ".hd").c_str());
+        ORQ::ShowMessage(text, ORQ::MB_OK | ORQ::MB_ICONERROR);
+        return false;
+    }
     if (!LoadHeader(headerPath, hd))
         return false;
     const SLineHeader header = LineHeader(headerPath, hd, row);

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "KVD_Edit/app/grid/GridInfo.h"
+#include "KVD_Edit/app/grid/GridRowBuilder.h"
+#include "KVD_Edit/app/grid/LineFileNames.h"
 #include "KVD_Edit/app/lines/FiducialImporter.h"
 
 #include "orq_utils/Measure.h"
@@ -92,8 +94,9 @@ public:
     // The values of a grid row whose lengths are in unit.
     static SRowValues ValuesOf(const SGridInfo &row, ORQ::EUnitType unit);
 
-    // The header path of a row's data file name.
-    std::string HeaderPath(const std::string &dataFileName) const;
+    // The header path of a row's data file name: empty when the line whose data bears that
+    // name finds a header that is another line's (CLineFileNames).
+    std::string HeaderPath(const std::string &dataFileName);
 
 private:
     // The find step of both jobs: FindLine from the "Data" element, reporting a missing set or
@@ -130,4 +133,6 @@ private:
     std::unique_ptr<SSettingsRead> m_dataSettings;
     std::unordered_map<const void *, std::unique_ptr<ORQ::CKvdSettingsBlock_V110>> m_setSettings;
     std::string m_projectFolder;
+    std::unique_ptr<CLineFileNames> m_fileNames; // read on the first header looked for
+    std::unique_ptr<CLineFileFinder> m_finder;
 };

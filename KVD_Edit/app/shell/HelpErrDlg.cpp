@@ -66,6 +66,9 @@ CHelpErrDlg::CHelpErrDlg(wxWindow *parent) : wxDialog(parent, wxID_ANY, "Loading
     SetSizerAndFit(top);
     CentreOnParent();
     Bind(wxEVT_BUTTON, &CHelpErrDlg::OnWebButton, this, 1011);
+    // The dialog opens with the keyboard on OK: Return closes it rather than handing the web
+    // address to the desktop.
+    m_ok->SetFocus();
 }
 
 void CHelpErrDlg::SetTexts(const std::string &errorText) {

@@ -1,6 +1,7 @@
 #include "KVD_Edit/GPSINFO/LWCDefinitionLogic.h"
 #include "KVD_Edit/app/document/KVDVDoc.h"
 #include "KVD_Edit/app/shell/CommandIds.h"
+#include "orq_utils/SurveyRange.h"
 
 #include <gtest/gtest.h>
 
@@ -296,4 +297,45 @@ TEST(LWCDefinitionLogic, PreviewThenCancelGivesBackTheOpeningDefinition) {
     EXPECT_EQ(opening, project);
     EXPECT_FALSE(doc.IsModified());
     CKVDVDoc::SetLocalWorldDialogFactory(nullptr);
+}
+
+// A number field takes digits, one '.' and a leading '-' (none in the heading): typing cuts the
+// text before the first other character, and what the field then shows is the value taken. A
+// heading beyond 360 becomes 360 with its message; a local or world value beyond the survey
+// range is refused, and the field goes back to the text taken last.
+TEST(LWCDefinitionLogic, NumberFieldsFilterAndClampAsTyped) {
+    struct Row {
+        const char *name;
+        Logic::EField field;
+        const char *text;
+        Logic::ETypedAction action;
+        const char *shown; // the field's text after the check (unless refused)
+        double value;
+        const char *message;
+    };
+    const Row rows[] = {
+        {"digits", Logic::FIELD_P1_LOCAL_X, "12.5", Logic::TYPED_TAKE, "12.5", 12.5, ""},
+        {"a leading sign", Logic::FIELD_P2_EAST, "-3", Logic::TYPED_TAKE, "-3", -3, ""},
+        {"1e300 pasted", Logic::FIELD_P1_LOCAL_Y, "1e300", Logic::TYPED_TAKE, "1", 1, ""},
+        {"a second point", Logic::FIELD_P1_NORTH, "1.2.3", Logic::TYPED_TAKE, "1.2", 1.2, ""},
+        {"a blank", Logic::FIELD_P1_LOCAL_X, " 5", Logic::TYPED_WAIT, "", 0, ""},
+        {"a sign waits", Logic::FIELD_P1_LOCAL_X, "-", Logic::TYPED_WAIT, "-", 0, ""},
+        {"beyond the survey", Logic::FIELD_P1_LOCAL_X, "1000000000", Logic::TYPED_REFUSE, "", 0,
+         ORQ::kSurveyRangeMessage},
+        {"heading without sign", Logic::FIELD_HEADING, "-5", Logic::TYPED_WAIT, "", 0, ""},
+        {"heading beyond 360", Logic::FIELD_HEADING, "999", Logic::TYPED_TAKE, "360", 360,
+         Logic::kHeadingMessage},
+        {"heading 360.4", Logic::FIELD_HEADING, "360.4", Logic::TYPED_TAKE, "360.4", 360.4, ""},
+    };
+    for (const Row &row : rows) {
+        SCOPED_TRACE(row.name);
+        const Logic::STypedField typed = Logic::ReadTypedField(row.field, row.text, false);
+        EXPECT_EQ(row.action, typed.action);
+        EXPECT_EQ(row.message, typed.message);
+        if (row.action == Logic::TYPED_REFUSE)
+            continue;
+        EXPECT_EQ(row.shown, typed.changed ? typed.text : std::string(row.text));
+        if (row.action == Logic::TYPED_TAKE)
+            EXPECT_DOUBLE_EQ(row.value, typed.value);
+    }
 }

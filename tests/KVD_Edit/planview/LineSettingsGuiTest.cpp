@@ -287,22 +287,19 @@ TEST(LineSettingsGui, ShowsTheTableAndTakesWhatTheTableHolds) {
             Pick(marker, CMarkerStyleCells::FromMarkerStyle(MARKER_DIAMOND));
             EXPECT_EQ(MARKER_DIAMOND, dialog.GetTable().Entry[4].MarkerStyle);
 
-            // "25" is refused with the range message and the field shows the stored size
-            // again; an emptied field waits for a number; "abc" is refused.
+            // "99" becomes the nearer bound, 20, with the range message; an emptied field waits
+            // for a number; letters are cut off.
             Sink().Answer(ORQ::IDOK);
-            size->SetValue("25");
+            size->SetValue("99");
             ASSERT_EQ(1u, Sink().Messages().size());
             EXPECT_EQ("Valid values are 1 to 20", Sink().Messages()[0].text);
-            EXPECT_EQ("6", size->GetValue());
-            EXPECT_EQ(6, dialog.GetTable().Entry[4].MarkerSize);
+            EXPECT_EQ("20", size->GetValue());
+            EXPECT_EQ(20, dialog.GetTable().Entry[4].MarkerSize);
             size->SetValue("");
+            size->SetValue("7abc");
+            EXPECT_EQ("7", size->GetValue());
+            EXPECT_EQ(7, dialog.GetTable().Entry[4].MarkerSize);
             EXPECT_EQ(1u, Sink().Messages().size()) << Sink().AllTexts();
-            Sink().Answer(ORQ::IDOK);
-            size->SetValue("abc");
-            EXPECT_EQ("6", size->GetValue());
-            EXPECT_EQ(6, dialog.GetTable().Entry[4].MarkerSize);
-            ASSERT_EQ(2u, Sink().Messages().size()) << Sink().AllTexts();
-            EXPECT_EQ(ORQ::kNotANumberMessage, Sink().Messages()[1].text);
 
             // Another row shows its own styles; Defaults brings the defaults back.
             Click(dialog, IDC_LS_RADIO_FIRST + 6);

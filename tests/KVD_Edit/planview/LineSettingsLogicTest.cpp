@@ -124,32 +124,36 @@ TEST(LineSettingsLogic, EditsTheCurrentEntry) {
     EXPECT_EQ(1, logic.GetCurrentEntry()) << "Defaults keeps the entry being edited";
 }
 
-// The marker-size field: a size outside 1 to 20, or a text that is no size, is refused with its
-// message and the field shows the stored size again; an empty field waits for a number.
+// The marker-size field: the text is cut at the first character that is not a digit or the one
+// '.', a size outside 1 to 20 becomes the nearer bound with the range message, and an empty field
+// waits for a number until it is left.
 TEST(LineSettingsLogic, ChecksTheMarkerSize) {
     struct Row {
         const char *name;
         const char *text;
+        bool leaving;
         int size;
         const char *shown; // the field's text after the check
         const char *message;
     };
     const Row rows[] = {
-        {"in range", "12", 12, "12", ""},
-        {"too large", "25", 6, "6", kMarkerSizeRange},
-        {"zero", "0", 6, "6", kMarkerSizeRange},
-        {"empty waits", "", 6, "", ""},
-        {"letter", "x", 6, "6", ORQ::kNotANumberMessage},
-        {"letter after a digit", "7x", 6, "6", ORQ::kNotANumberMessage},
-        {"a sign waits", "-", 6, "-", ""},
-        {"negative", "-3", 6, "6", kMarkerSizeRange},
-        {"fraction dropped", "3.4", 3, "3.4", ""},
+        {"in range", "12", false, 12, "12", ""},
+        {"too large", "99", false, 20, "20", kMarkerSizeRange},
+        {"too large by a fraction", "20.5", false, 20, "20", kMarkerSizeRange},
+        {"zero", "0", false, 1, "1", kMarkerSizeRange},
+        {"empty waits", "", false, 6, "", ""},
+        {"empty left", "", true, 6, "6", ORQ::kNotANumberMessage},
+        {"letter", "x", false, 6, "", ""},
+        {"letter after a digit", "7x", false, 7, "7", ""},
+        {"exponent", "1e9", false, 1, "1", ""},
+        {"a sign", "-3", false, 6, "", ""},
+        {"fraction dropped", "3.4", false, 3, "3.4", ""},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         LineSettingsLogic logic{SLineDisplayTable()};
         ASSERT_TRUE(logic.SelectEntry(4)); // Raw GPS Active, size 6
-        const SMarkerSizeEdit edit = logic.SetMarkerSizeText(row.text);
+        const SMarkerSizeEdit edit = logic.SetMarkerSizeText(row.text, row.leaving);
         EXPECT_EQ(row.size, edit.size);
         EXPECT_EQ(row.size, logic.GetTable().Entry[4].MarkerSize);
         EXPECT_EQ(row.shown, edit.check.changed ? edit.check.text : std::string(row.text));

@@ -223,6 +223,43 @@ TEST(GpsCommandsGui, YesToTheGpsQuestionAttachesTheGpsFiles) {
     SaveScreenshot(p.frame, "gps_attached_on_open");
 }
 
+// Lines X01 and x01 on the local disk with x01.GPS alone beside them: X01's row offers no GPS,
+// and an attach of both rows attaches the file to x01 alone; X01's files stay as they were and
+// the project names no GPS file for X01.
+TEST(GpsCommandsGui, ALineNeverTakesTheGpsFileOfItsTwin) {
+    std::string before;
+    OpenedProject p({Line("X01", 0, false), Line("x01", 2, true)}, ORQ::IDNO,
+                    [&](const std::string &folder) {
+                        before = ReadFile(folder + "/X01.hd") + ReadFile(folder + "/X01.dt1");
+                    });
+    ASSERT_NE(p.grid, nullptr);
+    // The open notes the two names on their own, as a note and not among errors.
+    const std::string note = "Lines X01 and x01 (GRID1) differ only in letter case: Windows takes "
+                             "them for one line.\n";
+    int notes = 0;
+    for (const auto &message : Sink().Messages())
+        if (message.text.find("differ only in letter case") != std::string::npos) {
+            ++notes;
+            EXPECT_EQ(note, message.text);
+            EXPECT_EQ(unsigned(ORQ::MB_OK | ORQ::MB_ICONINFORMATION), message.style);
+        }
+    EXPECT_EQ(1, notes) << Sink().AllTexts();
+    EXPECT_EQ(GFS_NONE, p.grid->GetRowInfo(p.RowOf("X01"))->gpsStatus);
+    EXPECT_EQ(GFS_BESIDE, p.grid->GetRowInfo(p.RowOf("x01"))->gpsStatus);
+    p.grid->SelectRow(p.RowOf("X01"), true);
+    EXPECT_FALSE(p.MenuItem(KVDCmd::ID_EDIT_GPS_ATTACH)->IsEnabled());
+    p.grid->SelectRow(p.RowOf("x01"), true);
+    p.Command(KVDCmd::ID_EDIT_GPS_ATTACH);
+    ASSERT_TRUE(WaitFor([&] {
+        return p.grid->GetRowInfo(p.RowOf("x01"))->gpsStatus == GFS_LOADED;
+    })) << Sink().AllTexts();
+    EXPECT_EQ(GFS_NONE, p.grid->GetRowInfo(p.RowOf("X01"))->gpsStatus);
+    EXPECT_EQ(before, ReadFile(p.folder + "/X01.hd") + ReadFile(p.folder + "/X01.dt1"));
+    const std::string xml = p.Xml();
+    EXPECT_EQ(1, CountText(xml, "ext=\"GPS\">")) << xml;
+    EXPECT_EQ(1, CountText(xml, "<DataFile name=\"x01\" seq=\"1\" ext=\"GPS\">")) << xml;
+}
+
 // Yes at the open of a project on a full disk: the lines whose files took their GPS are attached,
 // the others keep their rows and name no GPS file in the project, and one message that fits the
 // screen names them, with the reason.
@@ -677,10 +714,11 @@ INSTANTIATE_TEST_SUITE_P(EveryKindMountedReadOnly, ReadOnlyStorage,
                          KindName);
 
 // Lines LX00000 and lx00000 of one project, each with its GPS file beside it, on the sticks and
-// a share: where letter case is ignored the two names find one pair of files, which Yes at the
-// open writes once, for the first line, under the names the files have; one message names both
-// lines, and the saved project lists GPS for exactly the lines whose files hold it. Where case
-// counts (NTFS through ntfs-3g) the two are lines of their own, both written.
+// a share: where letter case is ignored the folder holds LX00000's files alone, which Yes at the
+// open writes for LX00000 under the names the files have; lx00000 takes none of them (the open
+// names its files as not loaded), and the saved project lists GPS for exactly the lines whose
+// files hold it. Where case counts (NTFS through ntfs-3g) the two are lines of their own, both
+// written.
 struct CaseTwinsRow {
     RealFileSystem::Kind kind;
     bool onePair; // the file system ignores letter case
@@ -714,16 +752,13 @@ TEST_P(GpsCaseTwinsOnFileSystem, AreWrittenOnceAndTheProjectAgreesWithTheFiles) 
         ASSERT_NE(p.grid, nullptr);
         ASSERT_EQ(p.grid->GetNumRows(), 5);
         const std::string texts = Sink().AllTexts();
-        const std::string pair =
-            FormatC(CGpsCommands::kOnePairFormat, "LX00000 (GRID1)", "lx00000 (GRID1)",
-                    (folder + "/LX00000.hd").c_str(), "LX00000 (GRID1)", "lx00000 (GRID1)");
-        EXPECT_EQ(CountText(texts, pair), onePair ? 1 : 0) << texts;
-        EXPECT_EQ(CountText(texts, "name one pair of files"), onePair ? 1 : 0) << texts;
+        EXPECT_EQ(CountText(texts, "name one pair of files"), 0) << texts;
+        EXPECT_EQ(CountText(texts, "Error Loading " + folder + "/lx00000.dt1"), onePair ? 1 : 0)
+            << texts;
         for (const GridLineLayout &l : lines) {
             SCOPED_TRACE(l.name);
             const bool left = onePair && l.name == "lx00000";
-            EXPECT_EQ(p.grid->GetRowInfo(p.RowOf(l.name))->gpsStatus,
-                      left ? GFS_BESIDE : GFS_LOADED)
+            EXPECT_EQ(p.grid->GetRowInfo(p.RowOf(l.name))->gpsStatus, left ? GFS_NONE : GFS_LOADED)
                 << texts;
         }
         p.Command(KVDCmd::ID_FILE_SAVE);

@@ -5,7 +5,6 @@
 #include "KVD_Edit/app/edit/EditPositionLogic.h"
 #include "KVD_Edit/app/edit/EditSetupLogic.h"
 #include "KVD_Edit/app/lines/ImportDlgLogic.h"
-#include "KVD_Edit/planview/LineSettingsLogic.h"
 #include "orq_utils/SurveyRange.h"
 #include "tests/KVD_Edit/app/edit/EditProject.h"
 
@@ -86,15 +85,6 @@ bool ImportField(int which, const std::string &text) {
            record.spacing == before.spacing && record.offsetX == 0 && record.offsetY == 0;
 }
 
-// The dialog takes only what ReadTypedField takes; leaving the field refuses what waits.
-bool LocalWorldField(LWC::EField field, const std::string &text) {
-    LWC::STypedField typed = LWC::ReadTypedField(field, text, false);
-    if (typed.action == LWC::TYPED_WAIT)
-        typed = LWC::ReadTypedField(field, text, true);
-    Show(typed.message);
-    return typed.action == LWC::TYPED_REFUSE;
-}
-
 bool Zone(const std::string &text) {
     SLocalWorldDef def;
     def.EnableGPS = def.GlobalKind = 1;
@@ -109,20 +99,11 @@ bool Zone(const std::string &text) {
     return !check.ok && logic.Working() == before;
 }
 
-bool MarkerSize(const std::string &text) {
-    LineSettingsLogic logic{SLineDisplayTable()};
-    SMarkerSizeEdit edit = logic.SetMarkerSizeText(text);
-    if (edit.check.valid)
-        edit = logic.SetMarkerSizeText(text, true);
-    Show(edit.check.message);
-    return edit.check.text == std::to_string(logic.Current().MarkerSize) &&
-           logic.GetTable() == SLineDisplayTable();
-}
-
-// Every field reads with the one reader: an exponent, a sign, blanks around and a point at either
-// end make a number (which the field then holds to its own range); a text that is no number, or
-// a number no survey reaches, gives one message, the field shows its value again and nothing
-// changes.
+// Every field but those under the shared numeric check (the marker size, the local-to-world
+// fields: digits, '.' and a sign only) reads with the one reader: an exponent, a sign, blanks
+// around and a point at either end make a number (which the field then holds to its own range); a
+// text that is no number, or a number no survey reaches, gives one message, the field shows its
+// value again and nothing changes.
 TEST(TypedNumbers, EveryFieldReadsNumbersAsTheImportDoes) {
     using Field = std::function<bool(const std::string &)>;
     const std::pair<const char *, Field> fields[] = {
@@ -141,7 +122,6 @@ TEST(TypedNumbers, EveryFieldReadsNumbersAsTheImportDoes) {
              ORQ::CStr text(t);
              return record.DoDataExchange(text, true) == 0 && record.m_LineOffset == 0.1;
          }},
-        {"marker size", MarkerSize},
     };
     const std::string texts[] = {"abc", "", "-", "1e300", "1" + std::string(30, '0'), "nan", "inf"};
     auto check = [&](const std::string &name, const Field &type) {
@@ -163,10 +143,6 @@ TEST(TypedNumbers, EveryFieldReadsNumbersAsTheImportDoes) {
     };
     for (const auto &field : fields)
         check(field.first, field.second);
-    for (int f = LWC::FIELD_P1_LOCAL_X; f <= LWC::FIELD_HEADING; ++f)
-        check("local-world field " + std::to_string(f), [f](const std::string &t) {
-            return LocalWorldField(static_cast<LWC::EField>(f), t);
-        });
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "orq_utils/storage/FileReplacement.h"
 #include "tests/support/GridProject.h"
 #include "tests/support/RadarLineGenerator.h"
+#include "tests/support/RealFileSystem.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +19,7 @@
 #include <map>
 #include <memory>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 using namespace kvdtest;
@@ -72,12 +74,14 @@ struct RecordingHooks : IGridLoadHooks {
 struct Loaded {
     // windowsCodePage: the project is written as on Windows, its names in code page 1252 and
     // the file declaring that code page.
+    // folder: where the project is written (empty: a temporary folder of its own).
     explicit Loaded(const GridProjectLayout &layout, bool report = true,
                     ORQ::EUnitType display = ORQ::UNIT_M, bool answer = false, int gpsResult = 5,
-                    bool windowsCodePage = false) {
+                    bool windowsCodePage = false, const std::string &folder = std::string())
+        : folder(folder.empty() ? dir.Path() : folder) {
         hooks.answer = answer;
         hooks.gpsResult = gpsResult;
-        path = WriteGridProject(dir.Path(), layout);
+        path = WriteGridProject(this->folder, layout);
         if (windowsCodePage)
             DeclareWindowsCodePage();
         EXPECT_EQ(1, file.Initialize(path));
@@ -87,7 +91,7 @@ struct Loaded {
         EXPECT_TRUE(dbi);
         CGridRowBuilder::SInput in;
         in.dbi = dbi.get();
-        in.projectFolder = dir.Path();
+        in.projectFolder = this->folder;
         in.displayUnit = display;
         in.reportErrors = report;
         result = CGridRowBuilder::Build(in, hooks);
@@ -119,6 +123,7 @@ struct Loaded {
 
     CaptureSink sink;
     TempDir dir;
+    std::string folder;
     std::string path;
     ORQ::CKVDXmlFile file;
     std::unique_ptr<ORQ::CKvdDataBlockInterface_V110> dbi;
@@ -808,15 +813,68 @@ TEST(GridRowBuilder, OpenNamesLinesThatNamesOrFilesDoNotTellApart) {
     layout.lines.back().writeDt1 = false;
     Loaded l(layout);
     const std::string &d = l.dir.Path();
-    EXPECT_EQ(0u, l.result.errors.find(
-                      "Two lines are named D (GRID1): neither can be edited.\nLines D and D "
-                      "share one data file: " +
-                      d +
-                      "/D.dt1\nLines X01 and x01 (GRID1) differ only in letter case: Windows "
-                      "takes them for one line.\nLines X01 and x01 share one data file: " +
-                      d + "/X01.dt1\n"))
+    EXPECT_EQ(0u, l.result.errors.find("Two lines are named D (GRID1): neither can be edited.\n"
+                                       "Lines D and D share one data file: " +
+                                       d + "/D.dt1\n"))
         << l.result.errors;
+    // x01 does not take X01's files: it has none.
+    EXPECT_NE(std::string::npos, l.result.errors.find("Error Loading " + d + "/x01.dt1\n"))
+        << l.result.errors;
+    EXPECT_EQ(std::string::npos, l.result.errors.find("differ only in letter case"));
+    EXPECT_EQ("Lines X01 and x01 (GRID1) differ only in letter case: Windows takes them for one "
+              "line.\n",
+              l.result.notes);
     EXPECT_EQ(std::string::npos, l.result.errors.find("Lines Y and y"));
+}
+
+// A line takes the GPS and topography files beside it under its own name in any letter case (a
+// project copied from Windows), but never a file whose name is exactly another line's: on the
+// local disk, which tells letter cases apart, and on a FAT32 stick, which does not. Line x01 has
+// no files of its own (a stick cannot keep them apart from X01's): its name finds X01's, which
+// it does not take either.
+TEST(GridRowBuilder, ALineTakesNoFileWhoseNameIsAnotherLines) {
+    struct Row {
+        const char *name;
+        const char *file; // the GPS and topography files' name beside the lines
+        const char *line; // the line that finds them, or not
+        int status;       // its GPS and topography status
+    };
+    const Row rows[] = {
+        {"the exact file", "X01", "X01", GFS_BESIDE},
+        {"another case, no line's", "y02", "Y02", GFS_BESIDE},
+        {"another case, another line's", "x01", "X01", GFS_NONE},
+    };
+    RealFileSystem fat(RealFileSystem::Kind::Fat32);
+    TempDir local;
+    std::vector<std::pair<std::string, std::string>> places = {{"ext4", local.Path()}};
+    if (fat.IsMounted())
+        places.emplace_back("FAT32", fat.Path());
+    int made = 0;
+    for (const auto &place : places)
+        for (const Row &row : rows) {
+            SCOPED_TRACE(place.first + ": " + row.name);
+            const std::string folder = place.second + "/p" + std::to_string(made++);
+            ASSERT_EQ(0, ::mkdir(folder.c_str(), 0777)) << folder;
+            GridProjectLayout layout;
+            for (const char *name : {"X01", "x01", "Y02"})
+                layout.lines.push_back(Line(name, {{0, 1, 0, "m"}, {10, 1, 1, "m"}}));
+            layout.lines[1].writeHd = layout.lines[1].writeDt1 = false;
+            WriteFile(folder + "/" + row.file + ".GPS", GpsFileText(3));
+            WriteFile(folder + "/" + row.file + ".CTP", TopoFileText(21));
+            Loaded l(layout, true, ORQ::UNIT_M, false, 5, false, folder);
+            for (const char *line : {"X01", "Y02"}) {
+                const bool finds = std::string(line) == row.line;
+                const int status = finds ? row.status : int(GFS_NONE);
+                ASSERT_NE(nullptr, l.Row(line));
+                EXPECT_EQ(status, l.Row(line)->gpsStatus) << line;
+                EXPECT_EQ(status, l.Row(line)->topoStatus) << line;
+            }
+            EXPECT_NE(std::string::npos,
+                      l.result.errors.find("Error Loading " + folder + "/x01.dt1"))
+                << l.result.errors;
+        }
+    if (!fat.IsMounted())
+        GTEST_SKIP() << "FAT32 not mounted: " << fat.Reason();
 }
 
 // A line whose trace file or header cannot be read is named once: its GPS and topography files

@@ -374,6 +374,26 @@ TEST(GridSelectionGui, DelAfterAReloadAndAClickRemovesTheClickedLineAlone) {
     SaveScreenshot(p.frame, "GridSelectionGui_AfterDel");
 }
 
+// Deleting one of two lines whose names differ in letter case alone leaves nothing selected:
+// the other line stays unselected, and a second Del deletes nothing.
+TEST(GridSelectionGui, DeletingOneOfTwoTwinLinesLeavesNothingSelected) {
+    GridProjectLayout layout = EightLines();
+    layout.lines[1].name = "x01";
+    SSelectionProject p(layout);
+    ASSERT_TRUE(p.Ready()) << Sink().AllTexts();
+    p.Click("x01");
+    ASSERT_EQ(p.Selected(), std::vector<std::string>{"x01"});
+    p.Key("Delete");
+    ASSERT_TRUE(WaitFor([&p] { return p.grid->GetNumRows() == 7; }, 5000)) << Sink().AllTexts();
+    PumpEvents(300);
+    EXPECT_TRUE(p.Selected().empty());
+    EXPECT_TRUE(p.DocumentSelection().empty());
+    p.Key("Delete");
+    PumpEvents(500);
+    EXPECT_EQ(7, p.grid->GetNumRows());
+    EXPECT_GE(p.RowOf("X01"), 0) << "the second Del deleted the other line";
+}
+
 // A shift+click extends the selection from the row clicked before, also after a reload.
 TEST(GridSelectionGui, AShiftClickAfterAReloadSelectsTheRangeFromTheSelectedRow) {
     SSelectionProject p;

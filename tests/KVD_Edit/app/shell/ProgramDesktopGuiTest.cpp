@@ -1115,7 +1115,8 @@ TEST(ProgramDesktop, TheDesktopOpenersOutputGoesToTheLogNotTheTerminal) {
         }
         ASSERT_FALSE(help.IsEmpty()) << "F1 showed no help-error dialog";
         SaveArtifact(desktop.Grab(), "ProgramDesktop_OpenerHelpError");
-        // The web link holds the keyboard first.
+        // OK holds the keyboard first; Tab takes it to the web link.
+        key("Tab");
         wxRect failed;
         for (int attempt = 0; attempt < 3 && failed.IsEmpty(); ++attempt) {
             key("space");

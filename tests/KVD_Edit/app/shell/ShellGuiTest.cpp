@@ -270,6 +270,27 @@ TEST(ShellGui, ReturnAfterTheWebButtonsFailureEndsTheHelpErrorDialog) {
     EXPECT_EQ(CHelpErrDlg::WebFailureText(false), Sink().Messages()[0].text);
 }
 
+// The dialog opens with the keyboard on OK: Return closes it and never opens the web address.
+TEST(ShellGui, ReturnInTheHelpErrorDialogPressesOk) {
+    App();
+    if (!RealInputAvailable())
+        GTEST_SKIP() << "the display offers no XTest";
+    kvdtest::TempDir noPrograms;
+    kvdtest::ScopedEnv path("PATH", noPrograms.Path());
+    Sink().Clear();
+    CHelpErrDlg dialog(App().GetMainFrame());
+    dialog.SetTexts("no reader");
+    const int result = RunModal(
+        dialog, [&dialog] { return dialog.ShowModal(); },
+        [&dialog] {
+            FocusWindow(&dialog);
+            RealKey("Return");
+            WaitFor([&dialog] { return !dialog.IsModal(); });
+        });
+    EXPECT_EQ(wxID_OK, result);
+    EXPECT_TRUE(Sink().Messages().empty()) << "the web button was pressed: " << Sink().AllTexts();
+}
+
 TEST(ShellGui, BusyDialogShowsWhileTheOutermostLevelIsOpen) {
     App();
     CBusyIndicator &busy = App().GetBusyIndicator();
