@@ -294,6 +294,15 @@ std::string RealFileSystem::DirectoryDamage() {
     return damage;
 }
 
+bool RealFileSystem::ForgetFiles() {
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    const bool done = fd >= 0 && ::write(fd, "2", 1) == 1;
+    if (fd >= 0)
+        ::close(fd);
+    return done;
+}
+
 long long RealFileSystem::FreeBytes(const std::string &folder) {
     struct statvfs st {};
     if (::statvfs(folder.c_str(), &st) != 0)

@@ -80,6 +80,12 @@ public:
     // tells them; empty for the other kinds.
     std::map<std::string, int> Requests() const;
 
+    // Makes the kernel forget the files and names it keeps in memory that nothing holds open
+    // (echo 2 > /proc/sys/vm/drop_caches), as it does under memory pressure or after a while:
+    // FUSE drivers (but ntfs-3g) then give such a file a new number when it is next looked at.
+    // false when the kernel refused.
+    static bool ForgetFiles();
+
     // The room left for files in folder (one of this file system's), in bytes; -1 when it cannot
     // be asked.
     static long long FreeBytes(const std::string &folder);
