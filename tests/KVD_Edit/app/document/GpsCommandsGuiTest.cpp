@@ -624,21 +624,28 @@ INSTANTIATE_TEST_SUITE_P(EveryFileSystem, GpsCommandsOnFileSystem,
                                            RealFileSystem::Kind::Sshfs),
                          KindName);
 
-// The open of a project (with its GPS question answered No) and a reload read the project file,
-// the lines' files and their GPS files without opening any of them for writing, which a Windows
-// share grants as write access that other programs on it may refuse or be refused by, and change
-// nothing in the folder: the kernel reports no file there closed after an open for writing, and
-// none made, written, moved or removed.
+// The open of a project on a Windows share (with its GPS question answered No) and a reload
+// read the project file and the lines' files without opening any of them for writing, which
+// the share grants as write access that other programs on it may refuse or be refused by, and
+// change nothing in the folder: the kernel reports no file there closed after an open for
+// writing, and none made, written, moved or removed.
 TEST(GpsCommandsGui, TheOpenAndAReloadOpenNoFileForWriting) {
+    RealFileSystem share(RealFileSystem::Kind::Smb);
+    if (!share.IsMounted())
+        GTEST_SKIP() << "SMB not mounted: " << share.Reason();
+    const std::string folder = share.Path() + "/grid";
+    ASSERT_TRUE(MadeFolder(folder));
     const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
     ASSERT_GE(watch, 0) << std::strerror(errno);
     constexpr uint32_t kWrites =
         IN_CLOSE_WRITE | IN_CREATE | IN_MODIFY | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE;
     OpenedProject p(
-        {Line("L1", 0, true), Line("L2", 2, true)}, ORQ::IDNO, [&](const std::string &in) {
+        {Line("L1", 0, true), Line("L2", 2, true)}, ORQ::IDNO,
+        [&](const std::string &in) {
             AddCreatedByRecord(in + "/project.kvd");
             EXPECT_GE(::inotify_add_watch(watch, in.c_str(), kWrites | IN_CLOSE_NOWRITE), 0);
-        });
+        },
+        folder);
     ASSERT_NE(p.grid, nullptr);
     p.Command(KVDCmd::ID_RELOAD_NO_ERRORS);
     std::map<std::string, int> reads;
