@@ -546,12 +546,11 @@ std::string ResolveLink(const std::string &path) {
     return path;
 }
 
+// Whether the file at path may be read and written, asked without opening it: an open for
+// writing would be one, which a Windows share grants as write access that other programs on the
+// share may refuse or be refused by.
 int ProbeExisting(const std::string &path) {
-    const int fd = open(path.c_str(), O_RDWR | O_CLOEXEC);
-    if (fd < 0)
-        return 0;
-    close(fd);
-    return 1;
+    return access(path.c_str(), R_OK | W_OK) == 0 ? 1 : 0;
 }
 
 // Whether the file can be replaced: an existing file must be a writable regular file, and its

@@ -103,7 +103,8 @@ public:
     // count is the same.
     uint64_t GetChangeCount() const;
 
-    // The path given to the last load, and whether the last probe could open the file.
+    // The path given to the last load, and whether the file there may be read and written (asked
+    // as it was loaded, or of the target as it was saved).
     const std::string &GetPath() const;
     int IsFileAccessible() const;
     // Why the last load failed, as a sentence for people ("File does not appear to be in XML

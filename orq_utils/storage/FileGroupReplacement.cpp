@@ -155,10 +155,11 @@ bool CFileGroupReplacement::NameHeld(const std::string &recordPath) {
         return Fail(ESTALE, "another program wrote the files of the line " +
                                 StemOf(LeafOf(m_hold->Path())) +
                                 " after they were read here; nothing was changed. Try again");
-    // A Windows share renames no file that is held open, the header the hold keeps open
-    // included: checked, the hold goes (the line's lock keeps other writers away).
-    if (!m_members.front()->Traits().renamesOpenFiles)
-        m_hold->Release();
+    // Checked, the hold goes before any file is named or renamed (the line's lock keeps other
+    // writers away): a header it kept open over the rename would stay behind its new file, which
+    // a FUSE driver keeps under a hidden name of its own in the folder (sshfs, ".fuse_hidden...")
+    // and a Windows share refuses to rename over at all.
+    m_hold->Release();
 
     // Step 1: every temporary complete (Finish), flushed (FlushMembers) and named; the caller
     // flushes the folder.

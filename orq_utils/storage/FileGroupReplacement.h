@@ -159,8 +159,8 @@ private:
     static void SyncFolders(const std::vector<std::string> &records, const std::vector<size_t> &at);
     // The group's renames, as its record's part for line (empty: a record of its own).
     std::vector<SReplacementRecord::SRename> Renames(const std::string &line) const;
-    // Notes the record recordPath leads to now as the group's, for step 4.
-    bool NoteRecord(const std::string &recordPath);
+    // Notes the record recordPath leads to now, of text, as the group's, for step 4.
+    bool NoteRecord(const std::string &recordPath, const std::string &text);
     // A record of the group alone, written, flushed and named (where its lines' record could
     // not be linked).
     bool WriteOwnRecord(const std::string &recordPath);
@@ -176,9 +176,11 @@ private:
     std::vector<std::unique_ptr<CFileReplacement>> m_members;
     std::string m_why;
     int m_error = 0;
-    // The record as it was on disk once named.
+    // The record as it was on disk once named; its text where the storage renews a file's
+    // number (FileNumbersKept), empty elsewhere.
     dev_t m_recordDev = 0;
     ino_t m_recordIno = 0;
+    std::string m_recordText;
 };
 
 } // namespace ORQ

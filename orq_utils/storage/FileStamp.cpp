@@ -1,5 +1,7 @@
 #include "orq_utils/storage/FileStamp.h"
 
+#include "orq_utils/storage/StorageTraits.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
@@ -94,19 +96,6 @@ bool DigestOfOpenFile(int fd, uint64_t size, uint64_t &digest) {
     return ok && total == size;
 }
 
-// The digest of the file at path when it is still the file of meta; false when it cannot be read
-// whole or is another file by now.
-bool DigestOfFile(const std::string &path, const CFileStamp::SMetadata &meta, uint64_t &digest) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return false;
-    struct stat st {};
-    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && MetadataOf(st) == meta &&
-                    DigestOfOpenFile(fd, meta.size, digest);
-    ::close(fd);
-    return ok;
-}
-
 // Asks the storage itself for the state of the file open as fd (or, with fd -1, at path): with
 // AT_STATX_FORCE_SYNC, FUSE drivers (sshfs, smbnetfs) and the NFS client ask their server
 // instead of answering from the attributes they keep.
@@ -186,6 +175,7 @@ CFileStamp CFileStamp::OfOpenFile(int fd, struct stat *measured) {
     CFileStamp stamp;
     stamp.m_known = true;
     stamp.m_meta = MetadataOf(st);
+    stamp.m_numbersKept = FileNumbersKept(fd, stamp.m_meta.device);
     stamp.m_needsDigest = TimeMayHideChange(st.st_mtim, now);
     return stamp;
 }
@@ -203,6 +193,7 @@ CFileStamp CFileStamp::OfOpenFileAfresh(int fd) {
     CFileStamp stamp;
     stamp.m_known = true;
     stamp.m_meta = MetadataOf(st);
+    stamp.m_numbersKept = FileNumbersKept(fd, stamp.m_meta.device);
     stamp.m_needsDigest =
         TimeMayHideChange({time_t(st.stx_mtime.tv_sec), long(st.stx_mtime.tv_nsec)}, now);
     return stamp;
@@ -217,13 +208,32 @@ void CFileStamp::SettleAfresh(const std::string &path) {
     const SMetadata found = MetadataOf(st);
     const int64_t laterNs =
         (found.mtimeSec - m_meta.mtimeSec) * 1000000000LL + (found.mtimeNsec - m_meta.mtimeNsec);
-    if (found.device != m_meta.device || found.inode != m_meta.inode || found.size != m_meta.size ||
-        laterNs < 0 || laterNs > 2000000000LL)
+    const bool sameFile =
+        !m_numbersKept || (found.device == m_meta.device && found.inode == m_meta.inode);
+    if (!sameFile || found.size != m_meta.size || laterNs < 0 || laterNs > 2000000000LL)
         return;
     m_meta = found;
     m_needsDigest =
         m_needsDigest ||
         TimeMayHideChange({time_t(st.stx_mtime.tv_sec), long(st.stx_mtime.tv_nsec)}, now);
+}
+
+bool CFileStamp::Matches(const SMetadata &found) const {
+    if (m_numbersKept)
+        return found == m_meta;
+    return found.size == m_meta.size && found.mtimeSec == m_meta.mtimeSec &&
+           found.mtimeNsec == m_meta.mtimeNsec;
+}
+
+bool CFileStamp::DigestOfFile(const std::string &path, uint64_t &digest) const {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Matches(MetadataOf(st)) &&
+                    DigestOfOpenFile(fd, m_meta.size, digest);
+    ::close(fd);
+    return ok;
 }
 
 void CFileStamp::SetDigest(uint64_t digest) {
@@ -239,12 +249,12 @@ CFileStamp::EFileChange CFileStamp::Compare(const std::string &path) const {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0)
         return errno == ENOENT || errno == ENOTDIR ? FILE_GONE : FILE_UNKNOWN;
-    if (!S_ISREG(st.st_mode) || MetadataOf(st) != m_meta)
+    if (!S_ISREG(st.st_mode) || !Matches(MetadataOf(st)))
         return FILE_CHANGED;
     if (!m_needsDigest)
         return FILE_UNCHANGED;
     uint64_t digest = 0;
-    if (!m_hasDigest || !DigestOfFile(path, m_meta, digest))
+    if (!m_hasDigest || !DigestOfFile(path, digest))
         return FILE_CHANGED;
     return digest == m_digest ? FILE_UNCHANGED : FILE_CHANGED;
 }
@@ -269,7 +279,7 @@ CFileStamp::EFileChange CFileStamp::CompareAfresh(const std::string &path) const
         return err == ENOENT || err == ENOTDIR ? FILE_GONE : FILE_UNKNOWN;
     }
     EFileChange change = FILE_UNCHANGED;
-    if (!S_ISREG(st.stx_mode) || MetadataOf(st) != m_meta) {
+    if (!S_ISREG(st.stx_mode) || !Matches(MetadataOf(st))) {
         change = FILE_CHANGED;
     } else if (m_needsDigest) {
         // A file this user may not read cannot vouch for its bytes.

@@ -39,6 +39,12 @@ private:
 // modification time (nanoseconds). Compare tells later whether the file at a path is still that
 // state, or whether some other program has written, replaced or removed it since.
 //
+// Where the storage does not keep a file's number (FileNumbersKept: FUSE drivers, FAT, exFAT,
+// SMB), a file the kernel forgot comes back with a new one, and its device may be another after
+// the storage was mounted again: there device and inode tell nothing, and size and time (and
+// the bytes, below) alone decide. Another program's replacement is dated by its write, after
+// the stamp's time.
+//
 // A write in the same step of the file system's clock as the stamp leaves the time as it was
 // (TimeMayHideChange). A stamp whose time lies that close to the moment it was taken needs the
 // digest of the bytes the process read or wrote (NeedsDigest, SetDigest), and Compare then reads
@@ -78,7 +84,7 @@ public:
     void SetDigest(uint64_t digest);
 
     // Whether the file at path is the state of the stamp. Reads the file only for a stamp that
-    // needs its digest and only when device, inode, size and time all agree.
+    // needs its digest and only when all else the storage keeps agrees.
     EFileChange Compare(const std::string &path) const;
     // As Compare, but asked of the storage itself, past the caches of a share's client, which
     // keep a file's attributes (and a folder's names) for a while, so that a change another
@@ -102,7 +108,14 @@ public:
     };
 
 private:
+    // Whether found is the state of the stamp as far as the storage keeps it.
+    bool Matches(const SMetadata &found) const;
+    // The digest of the file at path when it is still the state of the stamp; false when it
+    // cannot be read whole or is another file by now.
+    bool DigestOfFile(const std::string &path, uint64_t &digest) const;
+
     bool m_known = false;
+    bool m_numbersKept = true;
     bool m_needsDigest = false;
     bool m_hasDigest = false;
     SMetadata m_meta;

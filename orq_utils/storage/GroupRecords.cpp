@@ -4,6 +4,7 @@
 #include "orq_utils/storage/FileGroupReplacement.h"
 
 #include "orq_utils/PathName.h"
+#include "orq_utils/SmallFile.h"
 #include "orq_utils/storage/FolderListing.h"
 #include "orq_utils/storage/ReplacementFolder.h"
 #include "orq_utils/storage/StorageTraits.h"
@@ -11,6 +12,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <map>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,13 +39,16 @@ CFileGroupReplacement::Renames(const std::string &line) const {
     return renames;
 }
 
-bool CFileGroupReplacement::NoteRecord(const std::string &recordPath) {
-    // What the record is on disk, so that step 4 removes this record and no other.
+bool CFileGroupReplacement::NoteRecord(const std::string &recordPath, const std::string &text) {
+    // What the record is on disk, so that step 4 removes this record and no other. Where the
+    // storage gives a file a new number once the kernel forgot it (FileNumbersKept), the record
+    // is told by its text, which names this writer's temporaries and no one else's.
     struct stat written {};
     if (::lstat(recordPath.c_str(), &written) != 0)
         return Fail(errno, recordPath + ": " + std::strerror(errno));
     m_recordDev = written.st_dev;
     m_recordIno = written.st_ino;
+    m_recordText = FileNumbersKept(recordPath, written.st_dev) ? std::string() : text;
     return true;
 }
 
@@ -58,7 +63,7 @@ bool CFileGroupReplacement::WriteOwnRecord(const std::string &recordPath) {
     if (!file.Open(0644) || !file.Write(text.data(), text.size()) || !file.Finish() ||
         !file.CommitNew(false))
         return Fail(file.Error(), recordPath + ": " + std::strerror(file.Error()));
-    return NoteRecord(recordPath);
+    return NoteRecord(recordPath, text);
 }
 
 namespace {
@@ -163,7 +168,7 @@ void CFileGroupReplacement::WriteRecords(const std::vector<CFileGroupReplacement
             continue;
         }
         CFileGroupReplacement &head = *groups[r.groups.front()];
-        if (!head.NoteRecord(first)) {
+        if (!head.NoteRecord(first, r.text)) {
             // Its name led elsewhere at once: none of its lines is recorded; it goes.
             failAll(r, head.m_error, head.m_why);
             continue;
@@ -172,7 +177,7 @@ void CFileGroupReplacement::WriteRecords(const std::vector<CFileGroupReplacement
             CFileGroupReplacement &g = *groups[r.groups[k]];
             const std::string &path = records[r.groups[k]];
             if (::link(first.c_str(), path.c_str()) == 0) {
-                if (g.NoteRecord(path) &&
+                if (g.NoteRecord(path, r.text) &&
                     (g.m_recordDev != head.m_recordDev || g.m_recordIno != head.m_recordIno))
                     g.Fail(EEXIST, path + ": another file took the record's name");
             } else if (LinksUnsupported(errno)) {
@@ -190,6 +195,18 @@ void CFileGroupReplacement::RemoveRecord(const std::string &recordPath) {
     // Step 4: done; the record goes while the name still leads to the one written in step 2.
     // Its removal is not flushed: the renames are on the disk, so a record a power loss brings
     // back names only temporaries that are gone, and the next reader removes it.
+    if (!m_recordText.empty()) {
+        const int fd = ::open(recordPath.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+        std::string text;
+        const bool ours = fd >= 0 &&
+                          ReadSmallFile(fd, m_recordText.size() + 1, text) == SMALL_FILE_READ &&
+                          text == m_recordText;
+        if (fd >= 0)
+            ::close(fd);
+        if (ours)
+            UnlinkPatiently(recordPath);
+        return;
+    }
     struct stat now {};
     if (::lstat(recordPath.c_str(), &now) == 0 && now.st_dev == m_recordDev &&
         now.st_ino == m_recordIno)

@@ -49,10 +49,8 @@ bool CLineHold::Take(const std::string &path, int waitMs) {
 bool CLineHold::IdentityOf(const std::string &path, SIdentity &identity) {
     // Past the share client's cached attributes: another computer's rename would go unseen.
     struct statx st {};
-    if (::statx(AT_FDCWD, path.c_str(), AT_STATX_FORCE_SYNC, STATX_INO | STATX_SIZE | STATX_MTIME,
-                &st) != 0)
+    if (::statx(AT_FDCWD, path.c_str(), AT_STATX_FORCE_SYNC, STATX_SIZE | STATX_MTIME, &st) != 0)
         return false;
-    identity.inode = st.stx_ino;
     identity.size = st.stx_size;
     identity.mtimeSec = st.stx_mtime.tv_sec;
     identity.mtimeNsec = st.stx_mtime.tv_nsec;

@@ -7,13 +7,16 @@
 // name leads to, kept open so that no other file takes its place in the file system's
 // numbering. The commit, under the line's lock, writes only while the name still leads to it: a
 // write of another program in between is never overwritten by a change made to what was before.
+// Checked, the hold goes before the commit renames anything (the lock keeps writers away then):
+// a file held open as it is replaced would stay behind as a hidden file on a FUSE driver.
 //
 // A Windows share renames no file that any of its clients holds open (renamesOpenFiles): a
 // header kept open there would keep another computer's write of the line from putting its files
 // in place, for as long as this one reads and changes the line. There the header is noted by
-// its identity alone (file number, size, modification time, asked of the share itself): every
-// write of a line dates its new header after the one it replaces (DateAfterTarget), so a
-// replacement always changes it.
+// its size and modification time alone, asked of the share itself: every write of a line dates
+// its new header after the one it replaces (DateAfterTarget), so a replacement always changes
+// it; its number does not count, which the share's client renews when the kernel forgets the
+// file (FileNumbersKept).
 
 #include "orq_utils/OrqExport.h"
 
@@ -42,12 +45,11 @@ public:
 private:
     // The header's identity where it is not kept open.
     struct SIdentity {
-        unsigned long long inode = 0, size = 0;
+        unsigned long long size = 0;
         long long mtimeSec = 0;
         unsigned mtimeNsec = 0;
         bool operator==(const SIdentity &o) const {
-            return inode == o.inode && size == o.size && mtimeSec == o.mtimeSec &&
-                   mtimeNsec == o.mtimeNsec;
+            return size == o.size && mtimeSec == o.mtimeSec && mtimeNsec == o.mtimeNsec;
         }
     };
     static bool IdentityOf(const std::string &path, SIdentity &identity);

@@ -131,7 +131,7 @@ void ReportLeftAlone(const std::string &record, const std::string &line, EPendin
     static std::map<std::string, std::string> reported;
     struct stat st {};
     ::lstat(record.c_str(), &st);
-    const std::string state = why + "\n" + std::to_string(st.st_ino) + "\n" +
+    const std::string state = why + "\n" + std::to_string(st.st_size) + "\n" +
                               std::to_string(st.st_mtim.tv_sec) + "." +
                               std::to_string(st.st_mtim.tv_nsec);
     {

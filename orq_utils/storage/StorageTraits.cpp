@@ -52,6 +52,30 @@ bool IsLocalKernelFileSystem(long type) {
 
 constexpr unsigned long kFuseMagic = 0x65735546UL;
 
+// File systems that keep a file's number while the file lives, whether or not the kernel keeps
+// the file in memory (FileNumbersKept says which do not).
+bool KeepsFileNumbers(long type) {
+    switch (static_cast<unsigned long>(type)) {
+    case 0xEF53UL:     // ext2, ext3, ext4
+    case 0x58465342UL: // xfs
+    case 0x9123683EUL: // btrfs
+    case 0x01021994UL: // tmpfs
+    case 0x858458F6UL: // ramfs
+    case 0xF2F52010UL: // f2fs
+    case 0x7366746EUL: // ntfs3
+    case 0x5346544EUL: // ntfs
+    case 0x52654973UL: // reiserfs
+    case 0x3153464AUL: // jfs
+    case 0x794C7630UL: // overlayfs (its files keep the numbers of the layer they lie in)
+    case 0x2FC12FC1UL: // zfs
+    case 0xCA451A4EUL: // bcachefs
+    case 0x6969UL:     // nfs (the server's file ids)
+        return true;
+    default:
+        return false;
+    }
+}
+
 // Names of the probe's files: ".kvd-probe.<what>.<token>", hidden; the token names the maker,
 // so that the sweeps remove the names of a probe whose process was killed part-way.
 constexpr char kProbePrefix[] = ".kvd-probe.";
@@ -255,6 +279,40 @@ bool LocksReachOtherComputers(const std::string &folder) {
     struct stat st {};
     return static_cast<unsigned long>(fs.f_type) == kFuseMagic && ::stat(where, &st) == 0 &&
            major(st.st_dev) != 0;
+}
+
+namespace {
+
+// FileNumbersKept for device, whose file system's statfs(2) ask gives the first time.
+template <typename Ask> bool NumbersKeptOn(unsigned long long device, Ask ask) {
+    // A device number names one mounted file system while it is mounted; one unmounted may give
+    // its number to the next, which is then taken for what the first was.
+    static std::mutex mutex;
+    static std::map<unsigned long long, bool> kept;
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        const auto found = kept.find(device);
+        if (found != kept.end())
+            return found->second;
+    }
+    struct statfs fs {};
+    if (ask(fs) != 0)
+        return false;
+    const bool keeps = KeepsFileNumbers(fs.f_type);
+    std::lock_guard<std::mutex> lock(mutex);
+    kept.emplace(device, keeps);
+    return keeps;
+}
+
+} // namespace
+
+bool FileNumbersKept(int fd, unsigned long long device) {
+    return NumbersKeptOn(device, [fd](struct statfs &fs) { return ::fstatfs(fd, &fs); });
+}
+
+bool FileNumbersKept(const std::string &path, unsigned long long device) {
+    return NumbersKeptOn(device,
+                         [&path](struct statfs &fs) { return ::statfs(path.c_str(), &fs); });
 }
 
 bool FolderMayBeWritten(const std::string &folder, std::string *why) {

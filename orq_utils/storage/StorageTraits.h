@@ -72,6 +72,21 @@ ORQ_UTILS_API SStorageTraits StorageTraitsOf(const std::string &folder);
 // not change a folder.
 ORQ_UTILS_API bool LocksReachOtherComputers(const std::string &folder);
 
+// Whether the file system of the file open as fd (on device, its st_dev) keeps a file's number
+// (st_ino) for as long as the file lives, from its type alone (statfs): nothing is written, and
+// the answer is asked once for each device and kept. Where it does not, a new number tells
+// nothing of the file, and what tells a change is its size, time and bytes:
+//  - FUSE drivers number a file as they meet it, and a file the kernel forgot (under memory
+//    pressure, or after a while) comes back with a new number: sshfs, smbnetfs, fusefat and
+//    exfat-fuse do so. ntfs-3g keeps NTFS's own numbers, but its "fuseblk" mount does not tell
+//    it from exfat-fuse's, so no FUSE driver is trusted with them.
+//  - FAT and exFAT have no file numbers: the kernel's vfat, msdos and exfat make one up as they
+//    read a file in.
+//  - SMB clients (cifs) and every file system not known here.
+ORQ_UTILS_API bool FileNumbersKept(int fd, unsigned long long device);
+// As above, for the file at path.
+ORQ_UTILS_API bool FileNumbersKept(const std::string &path, unsigned long long device);
+
 // Whether files may be written in folder, asked without writing there (a reader's question): a
 // file system mounted read-only (a stick or an archive share mounted so) or a folder this user
 // may not write says no, and why receives the system's reason. A share that refuses writes only

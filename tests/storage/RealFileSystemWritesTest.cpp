@@ -141,3 +141,40 @@ TEST(RealFileSystemWrites, TheProbeFindsWhatEachFileSystemCanDo) {
         EXPECT_EQ(fs.FilesIn(folder), std::vector<std::string>{}) << "the probe left a name";
     });
 }
+
+// A line held for a read-change-write, then committed, the kernel made to forget its files
+// after the hold and again after the record was written (most of these drivers give them new
+// numbers then): the header is still the one held, the header the hold kept open is let go
+// before the new files are renamed over the old ones, so that no driver keeps the old one under
+// a hidden name of its own beside them (sshfs: ".fuse_hidden..."), and the record goes.
+TEST(RealFileSystemWrites, AHeldLineIsCommittedWhateverTheKernelForgotAndLeavesNothingBeside) {
+    OnEachFileSystem([](const std::string &folder, RealFileSystem &fs) {
+        const std::string stem = folder + "/LX10000";
+        kvdtest::WriteFile(stem + ".hd", "old header\n");
+        kvdtest::WriteFile(stem + ".dt1", "old traces\n");
+        std::vector<std::string> afterRenames;
+        ORQ::CFileGroupReplacement::SOptions options;
+        options.onStep = [&](ORQ::CFileGroupReplacement::EStep step) {
+            if (step == ORQ::CFileGroupReplacement::STEP_RECORD) {
+                EXPECT_TRUE(RealFileSystem::ForgetFiles());
+            }
+            if (step == ORQ::CFileGroupReplacement::STEP_RENAMES)
+                afterRenames = fs.FilesIn(folder);
+        };
+        ORQ::CFileGroupReplacement group(kvdtest::kLinePairExtensions, options);
+        ASSERT_TRUE(group.Hold(stem + ".hd")) << group.Why();
+        ASSERT_TRUE(RealFileSystem::ForgetFiles()) << std::strerror(errno);
+        for (const char *ext : {".dt1", ".hd"}) {
+            ORQ::CFileReplacement &file = group.Add(stem + ext);
+            const std::string text = std::string("new ") + ext + "\n";
+            ASSERT_TRUE(file.Open() && file.Write(text.data(), text.size()) && file.Finish())
+                << stem << ext << ": " << std::strerror(file.Error());
+        }
+        ASSERT_TRUE(group.Commit()) << group.Why();
+        EXPECT_EQ(kvdtest::ReadFile(stem + ".hd"), "new .hd\n");
+        ASSERT_FALSE(afterRenames.empty()) << "the commit did not reach its renames";
+        for (const std::string &name : afterRenames)
+            EXPECT_EQ(name.find(".fuse_hidden"), std::string::npos) << name << " held open";
+        EXPECT_EQ(fs.FilesIn(folder), (std::vector<std::string>{"LX10000.dt1", "LX10000.hd"}));
+    });
+}

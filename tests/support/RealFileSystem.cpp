@@ -306,6 +306,15 @@ bool RealFileSystem::FillLeaving(const std::string &file, long long bytes) {
     return ::close(fd) == 0 && cut;
 }
 
+bool RealFileSystem::ForgetFiles() {
+    ::sync();
+    const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
+    const bool done = fd >= 0 && ::write(fd, "2", 1) == 1;
+    if (fd >= 0)
+        ::close(fd);
+    return done;
+}
+
 std::vector<std::string> RealFileSystem::FilesIn(const std::string &folder) const {
     for (const SMount &mount : m_mounts)
         if (!m_served.empty() && !mount.path.empty() &&

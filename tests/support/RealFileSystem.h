@@ -85,6 +85,12 @@ public:
     // false when the file could not be written or cut.
     static bool FillLeaving(const std::string &file, long long bytes);
 
+    // Makes the kernel forget the files and names it keeps in memory that nothing holds open
+    // (echo 2 > /proc/sys/vm/drop_caches), as it does under memory pressure or after a while:
+    // FUSE drivers (but ntfs-3g) then give such a file a new number when it is next looked at.
+    // false when the kernel refused.
+    static bool ForgetFiles();
+
     // What the file system's own checker (fsck.fat, read-only) finds wrong with its folders'
     // entries, each finding on a line; empty when it finds nothing, or for a kind it does not
     // check (FAT32 alone: fusefat has been seen to give two names one short entry, which

@@ -453,9 +453,12 @@ bool CGpsCommands::AttachDataFile(int kind, bool reload, SGridInfo *row) {
         const std::string remembered = FileNameOf(*r, kind);
         if (StatusOf(*r, kind) != GFS_BESIDE)
             continue;
-        const std::string path = FindRowFile(folder, *r, DataKindExtension(kind), listed, *names);
-        if (path.empty())
+        if (FindRowFile(folder, *r, DataKindExtension(kind), listed, *names).empty())
             continue; // another line's
+        // The entry takes the row's own name, as the project lists the line, whatever letter
+        // case the folder gives the file (its reader finds it in any).
+        const std::string path = ORQ::ResolveLinePath(folder + "/" + RowFileBase(*r) + "." +
+                                                      DataKindExtension(kind));
         CStr errors;
         if (!m_host.AttachGPSOrTopoFile(path.c_str(), *r, kind, errors)) {
             // The loader says why, with the lines that failed otherwise (its text begins with the
@@ -576,7 +579,7 @@ std::vector<std::string> CGpsCommands::WriteRows(int kind, const std::vector<SGr
                 failures.push_back(text);
             if (done)
                 done(*r, text);
-            break;
+            continue;
         }
         if (CLineWritesTogether *together = CLineWritesTogether::Current()) {
             // One write of a pair of files in a command: a second line that finds them is left.

@@ -6,6 +6,7 @@
 #include "KVD_Edit/app/shell/BusyIndicator.h"
 #include "KVD_Edit/app/shell/RegistryValues.h"
 #include "orq_utils/MessageSink.h"
+#include "orq_utils/PathName.h"
 #include "orq_utils/storage/FileReplacement.h"
 #include "orq_utils/storage/ReplacementRecord.h"
 #include "orq_utils/storage/StorageTraits.h"
@@ -324,7 +325,10 @@ bool CProjectSaver::SaveOverOwnFile(const char *path, const std::string &shownPa
             ORQ::ShowMessage(failure, ORQ::MB_OK);
             return false;
         }
-        if (ChangedOnDisk()) {
+        // Storage that cannot be written (a stick or a share mounted read-only) takes no save,
+        // whatever became of the file there: the write says why, with no question before it.
+        const bool writable = ORQ::FolderMayBeWritten(ORQ::FolderOf(m_holder.GetFilePathName()));
+        if (writable && ChangedOnDisk()) {
             // Asked with the lock let go: another computer's save of the project does not wait
             // while the question is read. Yes writes what this project holds, whatever the file
             // has become meanwhile.

@@ -6,6 +6,7 @@
 #include "KVD_Edit/app/document/GpsCommands.h"
 #include "KVD_Edit/app/document/KVDVDoc.h"
 #include "KVD_Edit/app/document/MapperSettings.h"
+#include "KVD_Edit/app/document/ProjectSaver.h"
 #include "KVD_Edit/app/grid/ChildFrame.h"
 #include "KVD_Edit/app/grid/GridRowBuilder.h"
 #include "KVD_Edit/app/grid/GridRowFormatter.h"
@@ -39,6 +40,7 @@
 #include <memory>
 #include <thread>
 
+#include <sys/inotify.h>
 #include <unistd.h>
 
 using namespace kvdtest;
@@ -659,9 +661,54 @@ INSTANTIATE_TEST_SUITE_P(EveryFileSystem, GpsCommandsOnFileSystem,
                                            RealFileSystem::Kind::Sshfs),
                          KindName);
 
+// The open of a project on a Windows share (with its GPS question answered No) and a reload
+// read the project file and the lines' files without opening any of them for writing, which
+// the share grants as write access that other programs on it may refuse or be refused by, and
+// change nothing in the folder: the kernel reports no file there closed after an open for
+// writing, and none made, written, moved or removed.
+TEST(GpsCommandsGui, TheOpenAndAReloadOpenNoFileForWriting) {
+    RealFileSystem share(RealFileSystem::Kind::Smb);
+    if (!share.IsMounted())
+        GTEST_SKIP() << "SMB not mounted: " << share.Reason();
+    const std::string folder = share.Path() + "/grid";
+    ASSERT_TRUE(MadeFolder(folder));
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0) << std::strerror(errno);
+    constexpr uint32_t kWrites =
+        IN_CLOSE_WRITE | IN_CREATE | IN_MODIFY | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE;
+    OpenedProject p(
+        {Line("L1", 0, true), Line("L2", 2, true)}, ORQ::IDNO,
+        [&](const std::string &in) {
+            AddCreatedByRecord(in + "/project.kvd");
+            EXPECT_GE(::inotify_add_watch(watch, in.c_str(), kWrites | IN_CLOSE_NOWRITE), 0);
+        },
+        folder);
+    ASSERT_NE(p.grid, nullptr);
+    p.Command(KVDCmd::ID_RELOAD_NO_ERRORS);
+    std::map<std::string, int> reads;
+    std::vector<std::string> writes;
+    alignas(inotify_event) char buffer[1 << 16];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;) {
+        for (char *at = buffer; at < buffer + got;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(at);
+            const std::string name = event->len ? event->name : "";
+            if (event->mask & kWrites)
+                writes.push_back(name + " " + std::to_string(event->mask));
+            else if (event->mask & IN_CLOSE_NOWRITE)
+                ++reads[name];
+            at += sizeof(inotify_event) + event->len;
+        }
+    }
+    ::close(watch);
+    EXPECT_TRUE(writes.empty()) << testing::PrintToString(writes);
+    for (const char *read : {"project.kvd", "L1.hd", "L1.dt1", "L2.hd", "L2.dt1"})
+        EXPECT_GE(reads[read], 1) << read << " not read";
+}
+
 // A stick or an archive share mounted read-only: the project opens with every line read, with no
-// message and no GPS question (nothing could take the GPS), and a save says once that the
-// storage cannot be written, with the system's reason, leaving every file as it was.
+// message and no GPS question (nothing could take the GPS), and a GPS command and a save each
+// say once that the storage cannot be written, with the system's reason, leaving every file as
+// it was: no question whether another program changed the project, which nothing did.
 class ReadOnlyStorage : public ::testing::TestWithParam<RealFileSystem::Kind> {};
 
 TEST_P(ReadOnlyStorage, OpensEveryLineSilentlyAndASaveSaysOnceWhyNothingWasWritten) {
@@ -685,21 +732,28 @@ TEST_P(ReadOnlyStorage, OpensEveryLineSilentlyAndASaveSaysOnceWhyNothingWasWritt
     for (int i = 0; i < p.grid->GetNumRows(); ++i)
         EXPECT_GT(p.grid->GetRowInfo(i)->numTraces, 0) << p.grid->GetRowInfo(i)->lineName;
 
-    // The commands that must write: each says so once, with the system's reason.
-    auto saysOnceWhy = [&](const char *command, const std::function<void()> &run) {
+    // The commands that must write: each says so once, with the system's reason, and says it
+    // before any write (a failed write's message is another). The kernel forgets the files
+    // first, as it does after a while: FUSE drivers give them new numbers then, which tell
+    // nothing of a change.
+    auto saysOnceWhy = [&](const char *command, const std::string &said,
+                           const std::function<void()> &run) {
         SCOPED_TRACE(command);
         Sink().Clear();
+        ASSERT_TRUE(RealFileSystem::ForgetFiles()) << std::strerror(errno);
         run();
         ASSERT_EQ(1u, Sink().Messages().size()) << Sink().AllTexts();
+        EXPECT_EQ(Sink().Messages()[0].text.substr(0, said.size()), said) << Sink().AllTexts();
         EXPECT_NE(Sink().AllTexts().find(std::strerror(EROFS)), std::string::npos)
             << Sink().AllTexts();
     };
-    saysOnceWhy("GPS attach", [&] {
-        for (int i = 0; i < p.grid->GetNumRows(); ++i)
-            p.grid->SelectRow(i, true);
-        p.Command(KVDCmd::ID_EDIT_GPS_ATTACH);
-    });
-    saysOnceWhy("save", [&] {
+    saysOnceWhy("GPS attach",
+                folder + CGpsCommands::kLinesNotWritable + "\n" + std::strerror(EROFS), [&] {
+                    for (int i = 0; i < p.grid->GetNumRows(); ++i)
+                        p.grid->SelectRow(i, true);
+                    p.Command(KVDCmd::ID_EDIT_GPS_ATTACH);
+                });
+    saysOnceWhy("save", kMsgCreateFailed + path, [&] {
         p.doc->Modify(true);
         p.Command(KVDCmd::ID_FILE_SAVE);
     });
@@ -717,7 +771,8 @@ INSTANTIATE_TEST_SUITE_P(EveryKindMountedReadOnly, ReadOnlyStorage,
 // a share: where letter case is ignored the folder holds LX00000's files alone, which Yes at the
 // open writes for LX00000 under the names the files have; lx00000 takes none of them (the open
 // names its files as not loaded), and the saved project lists GPS for exactly the lines whose
-// files hold it. Where case counts (NTFS through ntfs-3g) the two are lines of their own, both
+// files hold it; the files of a line that the folder spells otherwise (L3 as l3.*) keep the
+// folder's names. Where case counts (NTFS through ntfs-3g) the two are lines of their own, both
 // written.
 struct CaseTwinsRow {
     RealFileSystem::Kind kind;
@@ -739,6 +794,9 @@ TEST_P(GpsCaseTwinsOnFileSystem, AreWrittenOnceAndTheProjectAgreesWithTheFiles) 
         // Its files are LX00000's there: written again under the other name they would be
         // one more write of the same files.
         lines[1].writeHd = lines[1].writeDt1 = lines[1].gpsBeside = false;
+        // A line whose files the folder spells otherwise than the project: they are written
+        // under the folder's names, which stay.
+        lines[4].fileNameOnDisk = "l3";
     }
     std::vector<std::string> before;
     {
@@ -775,7 +833,10 @@ TEST_P(GpsCaseTwinsOnFileSystem, AreWrittenOnceAndTheProjectAgreesWithTheFiles) 
         const bool listed = saved.find("<DataFile name=\"" + l.name +
                                        "\" seq=\"1\" ext=\"GPS\">") != std::string::npos;
         EXPECT_EQ(listed, !(onePair && l.name == "lx00000")) << saved;
-        EXPECT_NE(ReadFile(folder + "/" + l.name + ".hd").find("LatLong"), std::string::npos)
+        // Read under the name the folder lists: a FUSE driver that ignores letter case may
+        // answer another spelling from the kernel's memory of the file the write replaced.
+        const std::string onDisk = l.fileNameOnDisk.empty() ? l.name : l.fileNameOnDisk;
+        EXPECT_NE(ReadFile(folder + "/" + onDisk + ".hd").find("LatLong"), std::string::npos)
             << "the header does not hold the positions";
     }
     EXPECT_EQ(fs.DirectoryDamage(), "");

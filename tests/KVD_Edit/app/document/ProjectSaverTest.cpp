@@ -3,10 +3,13 @@
 #include "KVD_Edit/app/document/KvdGprDataFiles.h"
 #include "KVD_Edit/app/document/MapperSettings.h"
 #include "tests/KVD_Edit/app/document/DocumentFixtures.h"
+#include "tests/support/RealFileSystem.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -382,4 +385,58 @@ TEST(ProjectSaver, OnlyAnotherProgramsWriteOfTheFileItSavesToIsAskedAbout) {
     o.sink.Answer(ORQ::IDYES);
     EXPECT_TRUE(o.saver.SaveAs(otherSpelling, 0));
     EXPECT_EQ(o.sink.Messages().size(), 2u);
+}
+
+// A project on a stick or a share whose file the kernel forgot before each save, as it does
+// under memory pressure or after a while: these drivers (but ntfs-3g) give the file a new number
+// then, and still no save asks whether another program changed it.
+TEST(ProjectSaver, ASaveAfterTheKernelForgotTheFileAsksNothing) {
+    using kvdtest::RealFileSystem;
+    const auto numberOf = [](const std::string &path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    // The kernel lets go of a file a moment after its last use: asked again until it did.
+    const auto forget = [&](const std::string &path, bool renumbers) {
+        const ino_t before = numberOf(path);
+        for (int tries = 0; tries < 20; ++tries) {
+            if (!RealFileSystem::ForgetFiles())
+                return false;
+            if (!renumbers || numberOf(path) != before)
+                return true;
+            ::usleep(100000);
+        }
+        return false;
+    };
+    int ran = 0;
+    for (const RealFileSystem::SKind &kind : RealFileSystem::AllKinds()) {
+        SCOPED_TRACE(kind.name);
+        RealFileSystem fs(kind.kind);
+        if (!fs.IsMounted()) {
+            std::printf("skipped: %s\n", fs.Reason().c_str());
+            continue;
+        }
+        ++ran;
+        const std::string path = fs.Path() + "/site.kvd";
+        kvdtest::WriteFile(path, doctest::AuthoredProject("GPR Acquire"));
+        kvdtest::CaptureSink sink;
+        CKvdGprDataFiles holder;
+        ASSERT_EQ(holder.LoadKvdXmlFile(path.c_str()), 1) << sink.AllTexts();
+        CMapperSettings settings;
+        settings.Load(&holder);
+        CProjectSaver saver{holder, settings};
+        saver.SetHandBack([](const std::string &, const std::string &) {});
+        sink.Answer(ORQ::IDNO);
+        for (int save = 1; save <= 2; ++save) {
+            SCOPED_TRACE("save " + std::to_string(save));
+            const int records = CountElements(ReadFile(path), "ModifiedBy");
+            ASSERT_TRUE(forget(path, kind.kind != RealFileSystem::Kind::Ntfs))
+                << "the kernel did not forget the file: " << std::strerror(errno);
+            EXPECT_TRUE(saver.Save(0)) << sink.AllTexts();
+            EXPECT_GT(CountElements(ReadFile(path), "ModifiedBy"), records) << "not written";
+        }
+        EXPECT_TRUE(sink.Messages().empty()) << sink.AllTexts();
+    }
+    if (ran == 0)
+        GTEST_SKIP() << "no file system mounted here";
 }
