@@ -457,8 +457,8 @@ bool CGpsCommands::AttachDataFile(int kind, bool reload, SGridInfo *row) {
             continue; // another line's
         // The entry takes the row's own name, as the project lists the line, whatever letter
         // case the folder gives the file (its reader finds it in any).
-        const std::string path = ORQ::ResolveLinePath(folder + "/" + RowFileBase(*r) + "." +
-                                                      DataKindExtension(kind));
+        const std::string path =
+            ORQ::ResolveLinePath(folder + "/" + RowFileBase(*r) + "." + DataKindExtension(kind));
         CStr errors;
         if (!m_host.AttachGPSOrTopoFile(path.c_str(), *r, kind, errors)) {
             // The loader says why, with the lines that failed otherwise (its text begins with the
