@@ -24,56 +24,53 @@ namespace ORQ {
 
 namespace {
 
-// File systems the kernel keeps on a disk of this computer: every writer of their files goes
-// through this kernel, whose flock they all see. Anything else (FUSE drivers, NFS, SMB, or a
-// file system not known here) may be written by other computers behind this one's back.
+// The file systems known here, by the type statfs gives them:
+//  - local: kept by the kernel on a disk of this computer, so every writer of their files goes
+//    through this kernel, whose flock they all see. Anything else (FUSE drivers, NFS, SMB, or a
+//    file system not known here) may be written by other computers behind this one's back.
+//  - keepsNumbers: keeps a file's number while the file lives, whether or not the kernel keeps
+//    the file in memory (FileNumbersKept says which do not).
+struct SKnownFileSystem {
+    unsigned long type;
+    bool local;
+    bool keepsNumbers;
+};
+constexpr SKnownFileSystem kKnownFileSystems[] = {
+    {0xEF53UL, true, true},      // ext2, ext3, ext4
+    {0x58465342UL, true, true},  // xfs
+    {0x9123683EUL, true, true},  // btrfs
+    {0x01021994UL, true, true},  // tmpfs
+    {0x858458F6UL, true, true},  // ramfs
+    {0xF2F52010UL, true, true},  // f2fs
+    {0x4D44UL, true, false},     // vfat, msdos: a file is numbered anew as it is read in
+    {0x2011BAB0UL, true, false}, // exfat: likewise
+    {0x7366746EUL, true, true},  // ntfs3
+    {0x5346544EUL, true, true},  // ntfs
+    {0x52654973UL, true, true},  // reiserfs
+    {0x3153464AUL, true, true},  // jfs
+    {0x794C7630UL, true, true},  // overlayfs (its files keep the numbers of the layer they lie in)
+    {0x2FC12FC1UL, true, true},  // zfs
+    {0xCA451A4EUL, true, true},  // bcachefs
+    {0x6969UL, false, true},     // nfs (the server's file ids)
+};
+
+const SKnownFileSystem *KnownFileSystem(long type) {
+    for (const SKnownFileSystem &known : kKnownFileSystems)
+        if (known.type == static_cast<unsigned long>(type))
+            return &known;
+    return nullptr;
+}
+
 bool IsLocalKernelFileSystem(long type) {
-    switch (static_cast<unsigned long>(type)) {
-    case 0xEF53UL:     // ext2, ext3, ext4
-    case 0x58465342UL: // xfs
-    case 0x9123683EUL: // btrfs
-    case 0x01021994UL: // tmpfs
-    case 0x858458F6UL: // ramfs
-    case 0xF2F52010UL: // f2fs
-    case 0x4D44UL:     // vfat, msdos
-    case 0x2011BAB0UL: // exfat
-    case 0x7366746EUL: // ntfs3
-    case 0x5346544EUL: // ntfs
-    case 0x52654973UL: // reiserfs
-    case 0x3153464AUL: // jfs
-    case 0x794C7630UL: // overlayfs
-    case 0x2FC12FC1UL: // zfs
-    case 0xCA451A4EUL: // bcachefs
-        return true;
-    default:
-        return false;
-    }
+    const SKnownFileSystem *known = KnownFileSystem(type);
+    return known && known->local;
 }
 
 constexpr unsigned long kFuseMagic = 0x65735546UL;
 
-// File systems that keep a file's number while the file lives, whether or not the kernel keeps
-// the file in memory (FileNumbersKept says which do not).
 bool KeepsFileNumbers(long type) {
-    switch (static_cast<unsigned long>(type)) {
-    case 0xEF53UL:     // ext2, ext3, ext4
-    case 0x58465342UL: // xfs
-    case 0x9123683EUL: // btrfs
-    case 0x01021994UL: // tmpfs
-    case 0x858458F6UL: // ramfs
-    case 0xF2F52010UL: // f2fs
-    case 0x7366746EUL: // ntfs3
-    case 0x5346544EUL: // ntfs
-    case 0x52654973UL: // reiserfs
-    case 0x3153464AUL: // jfs
-    case 0x794C7630UL: // overlayfs (its files keep the numbers of the layer they lie in)
-    case 0x2FC12FC1UL: // zfs
-    case 0xCA451A4EUL: // bcachefs
-    case 0x6969UL:     // nfs (the server's file ids)
-        return true;
-    default:
-        return false;
-    }
+    const SKnownFileSystem *known = KnownFileSystem(type);
+    return known && known->keepsNumbers;
 }
 
 // Names of the probe's files: ".kvd-probe.<what>.<token>", hidden; the token names the maker,
