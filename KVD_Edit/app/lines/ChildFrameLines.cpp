@@ -22,10 +22,12 @@
 
 #include "Tamsel/Tamsel.h"
 #include "orq_utils/MessageSink.h"
+#include "orq_utils/storage/ListedPair.h"
 
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -116,6 +118,13 @@ const SRowHeader *HeaderOfRow(const std::vector<const RowHeaders::value_type *> 
         return &entry->second;
     const auto at = headers->find(row.dataFileName);
     return at == headers->end() ? nullptr : &at->second;
+}
+
+std::vector<SKeptFiducials> KeptInOrder(std::map<int, SKeptFiducials> &kept) {
+    std::vector<SKeptFiducials> rows;
+    for (auto &entry : kept)
+        rows.push_back(std::move(entry.second));
+    return rows;
 }
 
 } // namespace
@@ -265,9 +274,12 @@ bool CChildFrame::UpdateFidDetails(RowHeaders *headers, unsigned long filesWritt
     const ORQ::EUnitType units = doc->GetUnits();
     const SGridInfo none;
     const auto rowHeaders = HeadersOfRows(*m_gridView, headers);
-    std::vector<SKeptFiducials> kept;
-    for (int i = 0; i < m_gridView->GetNumRows(); ++i) {
-        BusyTick();
+    // Rows kept, by row.
+    std::map<int, SKeptFiducials> kept;
+    // The rows whose trace files were read through the listings their headers were found by:
+    // their folders are looked at once the pass is done, not once a row.
+    std::vector<std::pair<int, const SRowHeader *>> listed;
+    const auto renew = [&](int i, bool lookLater) {
         // The row as stored, its lengths taken into the document's unit as the grid shows them.
         const SGridInfo *stored = m_gridView->GetRowInfo(i);
         const SGridInfo &row = stored ? *stored : none;
@@ -276,17 +288,29 @@ bool CChildFrame::UpdateFidDetails(RowHeaders *headers, unsigned long filesWritt
             *v = CGridRowFormatter::ToDisplay(*v, row.unit, units);
         bool rowChanged = false;
         const SRowHeader *header = HeaderOfRow(rowHeaders, i, row, headers);
+        if (lookLater && header)
+            listed.emplace_back(i, header);
         SKeptFiducials unread{row.lineName, row.dataFileName, SFidFilesRead()};
         written = writer.RewriteFiducials(values, row.gridName, row.lineName, &rowChanged, header,
-                                          &unread.why) ||
+                                          &unread.why, lookLater && header) ||
                   written;
+        kept.erase(i);
         if (unread.why.KeepsComments())
-            kept.push_back(std::move(unread));
+            kept.emplace(i, std::move(unread));
         changed = changed || rowChanged;
+    };
+    for (int i = 0; i < m_gridView->GetNumRows(); ++i) {
+        BusyTick();
+        renew(i, true);
     }
+    // A row whose folders were written since their listing is read again as one write left it.
+    ORQ::CFolderLooks looks;
+    for (const auto &[i, header] : listed)
+        if (!header->listed.Holds(looks) && i < m_gridView->GetNumRows())
+            renew(i, false);
     // Said once the work is done, before the reload: the lines it names were left as they were.
     if (reportKept && !kept.empty())
-        ORQ::ShowMessage(CRowWriteBack::KeptFiducialsMessage(kept),
+        ORQ::ShowMessage(CRowWriteBack::KeptFiducialsMessage(KeptInOrder(kept)),
                          ORQ::MB_OK | ORQ::MB_ICONWARNING);
     if (!written)
         return false;

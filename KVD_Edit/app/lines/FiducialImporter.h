@@ -46,7 +46,10 @@ public:
     // from the file whose state headerState is: it is not read again while the trace file, read
     // now, belongs with it (no write of the line came after the header's read); otherwise both
     // are read here. listed, when given with them, is the proof both files were found and read
-    // by: while it holds, the trace file needs no look at either file beyond its read.
+    // by: while it holds, the trace file needs no look at either file beyond its read. With
+    // lookLater the caller looks at the listings' folders itself, once the reads of its pass
+    // are done (CListedPair::Holds with the pass's looks), and reads a line again whose look
+    // fails: the trace file is read through listed without a look here.
     // traceFilePath, when not empty, is the trace file as the caller found it
     // on disk: it is not looked for again. fault, when given, is set to why the trace file gave
     // kTraceFileUnreadable; to ETraceFileFault::Long when the file holds more whole traces than
@@ -58,7 +61,7 @@ public:
                          const std::string &traceFilePath = std::string(),
                          ETraceFileFault *fault = nullptr,
                          const ORQ::CFileStamp *headerState = nullptr,
-                         const ORQ::CListedPair *listed = nullptr);
+                         const ORQ::CListedPair *listed = nullptr, bool lookLater = false);
 
     // Appends one "FIDComment" per mark under the file's current node (a "DataFile"), as
     // UpdateFidDetails describes; the cursor stands on the same node afterwards.

@@ -172,6 +172,7 @@ struct SLineHeader {
     const ORQ::STamsel *values = nullptr;
     const ORQ::CFileStamp *state = nullptr;   // of the file values were read from
     const ORQ::CListedPair *listed = nullptr; // the listings the files were found through
+    bool lookLater = false;                   // the caller looks at their folders after its pass
     EUnitType unit = ORQ::UNIT_M;
     double step = 0;
 };
@@ -296,7 +297,7 @@ bool RenewFidComments(ORQ::CKVDXmlFile *file, const SRowValues &row, const SLine
     SFidFilesRead found;
     found.result =
         CFiducialImporter::ReadMarks(*header.path, marks, header.values, *header.traceFilePath,
-                                     &found.fault, header.state, header.listed);
+                                     &found.fault, header.state, header.listed, header.lookLater);
     if (read)
         *read = found;
     if (found.KeepsComments())
@@ -464,7 +465,8 @@ bool CRowWriteBack::ModifyRow(const SRowValues &row, const std::string &oldGridN
 
 bool CRowWriteBack::RewriteFiducials(const SRowValues &row, const std::string &gridName,
                                      const std::string &lineName, bool *changed,
-                                     const SRowHeader *header, SFidFilesRead *read) {
+                                     const SRowHeader *header, SFidFilesRead *read,
+                                     bool lookLater) {
     if (changed)
         *changed = false;
     if (read)
@@ -490,6 +492,7 @@ bool CRowWriteBack::RewriteFiducials(const SRowValues &row, const std::string &g
     if (header) {
         values.traceFilePath = &header->traceFilePath;
         values.listed = &header->listed;
+        values.lookLater = lookLater;
     }
     if (!GotoLine(gridName, lineName, lineName))
         return false;
