@@ -611,7 +611,7 @@ void ReadLines(const CGridRowBuilder::SInput &input, CLineFileFinder &finder, SP
                                                finder.SharedListing(ORQ::FolderOf(dt1))));
         }
     }
-    pass.reads.ReadAll(1);
+    pass.reads.ReadAll(CLineReads::ReadersFor(input.projectFolder));
 }
 
 // Lines the open names because an edit of one could not be told from an edit of another: names

@@ -15,6 +15,25 @@
 #include <thread>
 #include <utility>
 
+void ForEachAtOnce(size_t count, int readers, const std::function<void(size_t)> &work) {
+    // Each reader takes the next index not taken.
+    std::atomic<size_t> next{0};
+    const auto take = [&](bool caller) {
+        for (size_t k = next++; k < count; k = next++) {
+            if (caller)
+                BusyTick();
+            work(k);
+        }
+    };
+    const size_t others = std::min<size_t>(static_cast<size_t>(std::max(readers, 1) - 1), count);
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < others; ++t)
+        threads.emplace_back(take, false);
+    take(true);
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
 size_t CLineReads::Add(const std::string &hdPath, const std::string &dt1Path,
                        std::shared_ptr<const ORQ::CFolderListing> hdFolder,
                        std::shared_ptr<const ORQ::CFolderListing> dt1Folder) {
@@ -83,23 +102,7 @@ void CLineReads::ReadThroughListings(int readers) {
             shared.push_back(i);
         }
     }
-    // Each reader takes the next line not taken; the calling thread ticks the busy display
-    // between its lines.
-    std::atomic<size_t> next{0};
-    const auto work = [&](bool caller) {
-        for (size_t k = next++; k < shared.size(); k = next++) {
-            if (caller)
-                BusyTick();
-            ReadListed(shared[k]);
-        }
-    };
-    const int others = std::min<int>(std::max(readers, 1) - 1, static_cast<int>(shared.size()));
-    std::vector<std::thread> threads;
-    for (int t = 0; t < others; ++t)
-        threads.emplace_back(work, false);
-    work(true);
-    for (std::thread &thread : threads)
-        thread.join();
+    ForEachAtOnce(shared.size(), readers, [&](size_t k) { ReadListed(shared[k]); });
 }
 
 void CLineReads::ReadAll(int readers) {

@@ -2,6 +2,7 @@
 
 #include "orq_utils/storage/ListedPair.h"
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -10,6 +11,11 @@ namespace ORQ {
 class CFolderListing;
 class Tamsel;
 } // namespace ORQ
+
+// Calls work(i) for every i below count, readers at once (the calling thread among them), each
+// once, taken in order; the calling thread ticks the busy display before each of its own. work
+// must not touch the windows.
+void ForEachAtOnce(size_t count, int readers, const std::function<void(size_t)> &work);
 
 // The reads of a load's lines, made before its rows are built: each line's header read and its
 // trace file measured through the listings of their folders, then one look at each folder for

@@ -11,6 +11,7 @@
 #include "KVD_Edit/app/grid/GridRowBuilder.h"
 #include "KVD_Edit/app/grid/GridRowFormatter.h"
 #include "KVD_Edit/app/grid/KVDGridView.h"
+#include "KVD_Edit/app/grid/LineReads.h"
 #include "KVD_Edit/app/lines/ImportDlg.h"
 #include "KVD_Edit/app/lines/LineDeleter.h"
 #include "KVD_Edit/app/lines/LineImporter.h"
@@ -118,6 +119,35 @@ const SRowHeader *HeaderOfRow(const std::vector<const RowHeaders::value_type *> 
         return &entry->second;
     const auto at = headers->find(row.dataFileName);
     return at == headers->end() ? nullptr : &at->second;
+}
+
+// A row whose marks a pass did not read ahead.
+constexpr int kNotReadAhead = -1000;
+
+// The marks of the rows whose headers a load read, with their trace files as found, read ahead of
+// the pass readers at once (by row; kNotReadAhead for the others): on a share several lines'
+// requests are in flight at once. One reader reads nothing ahead: the pass reads each row's.
+std::vector<CFiducialImporter::SMarksRead>
+MarksReadAhead(const KVDGridView &grid, const std::vector<const RowHeaders::value_type *> &found,
+               int readers) {
+    std::vector<CFiducialImporter::SMarksRead> ahead;
+    if (readers <= 1)
+        return ahead;
+    ahead.resize(found.size());
+    std::vector<size_t> rows;
+    for (size_t i = 0; i < found.size(); ++i) {
+        const SRowHeader *header = found[i] ? &found[i]->second : nullptr;
+        ahead[i].result = kNotReadAhead;
+        if (header && header->header && header->header->GetTamsel() &&
+            !header->traceFilePath.empty() && grid.GetRowInfo(static_cast<int>(i)))
+            rows.push_back(i);
+    }
+    ForEachAtOnce(rows.size(), readers, [&](size_t k) {
+        const SRowHeader &header = found[rows[k]]->second;
+        ahead[rows[k]] =
+            CFiducialImporter::ReadFoundMarks(*header.header->GetTamsel(), header.traceFilePath);
+    });
+    return ahead;
 }
 
 std::vector<SKeptFiducials> KeptInOrder(std::map<int, SKeptFiducials> &kept) {
@@ -274,6 +304,8 @@ bool CChildFrame::UpdateFidDetails(RowHeaders *headers, unsigned long filesWritt
     const ORQ::EUnitType units = doc->GetUnits();
     const SGridInfo none;
     const auto rowHeaders = HeadersOfRows(*m_gridView, headers);
+    const std::vector<CFiducialImporter::SMarksRead> ahead =
+        MarksReadAhead(*m_gridView, rowHeaders, CLineReads::ReadersFor(GetProjectFolder()));
     // Rows kept, by row.
     std::map<int, SKeptFiducials> kept;
     // The rows whose trace files were read through the listings their headers were found by:
@@ -291,8 +323,14 @@ bool CChildFrame::UpdateFidDetails(RowHeaders *headers, unsigned long filesWritt
         if (lookLater && header)
             listed.emplace_back(i, header);
         SKeptFiducials unread{row.lineName, row.dataFileName, SFidFilesRead()};
+        // What was read ahead for the row's place holds while the row there is the same.
+        const size_t at = static_cast<size_t>(i);
+        const bool readAhead = at < ahead.size() && rowHeaders[at] &&
+                               header == &rowHeaders[at]->second &&
+                               ahead[at].result != kNotReadAhead;
         written = writer.RewriteFiducials(values, row.gridName, row.lineName, &rowChanged, header,
-                                          &unread.why, lookLater && header) ||
+                                          &unread.why, lookLater && header,
+                                          readAhead ? &ahead[at] : nullptr) ||
                   written;
         kept.erase(i);
         if (unread.why.KeepsComments())

@@ -161,6 +161,13 @@ int ReadTraceMarks(const ORQ::STamsel *header, const std::string &found,
 
 } // namespace
 
+CFiducialImporter::SMarksRead CFiducialImporter::ReadFoundMarks(const ORQ::STamsel &header,
+                                                                const std::string &traceFilePath) {
+    SMarksRead read;
+    read.result = ReadTraceMarks(&header, traceFilePath, read.marks, read.fault);
+    return read;
+}
+
 int CFiducialImporter::ReadMarks(const std::string &headerPath, std::vector<SFiducialMark> &marks,
                                  const ORQ::STamsel *header, const std::string &traceFilePath,
                                  ETraceFileFault *fault, const ORQ::CFileStamp *headerState,

@@ -56,6 +56,18 @@ public:
     // the header gives (the header's traces are read and counted all the same: what the file
     // holds beyond them is no part of the line as its header describes it); else to
     // ETraceFileFault::None.
+    // What ReadMarks gives a line whose header and trace file were found through listings, read
+    // ahead by a pass over many lines (several at once on a share): its result, its marks and
+    // why the trace file could not be read.
+    struct SMarksRead {
+        int result = kHeaderNotLoaded;
+        std::vector<SFiducialMark> marks;
+        ETraceFileFault fault = ETraceFileFault::None;
+    };
+    // Reads the marks of the trace file at traceFilePath (as found) with header's counts, as
+    // ReadMarks does with lookLater: without a tick of the busy display, for a reader thread.
+    static SMarksRead ReadFoundMarks(const ORQ::STamsel &header, const std::string &traceFilePath);
+
     static int ReadMarks(const std::string &headerPath, std::vector<SFiducialMark> &marks,
                          const ORQ::STamsel *header = nullptr,
                          const std::string &traceFilePath = std::string(),
