@@ -21,6 +21,9 @@
 // - BM_ZoomInAllSelectedGps: View > Zoom > In with every line selected, the map fitted to the
 //   view before, against BM_ZoomInAllSelected.
 // - BM_DeleteOneGps: the Del key on the first row, against BM_DeleteOne.
+// - BM_DrawAllSelectedGps: the plan view's whole map drawn once (its lines and GPS layers) with
+//   every line selected, against BM_DrawNoneSelectedGps, the same drawing with none selected:
+//   the cost of drawing selected lines, at the zoom of a fit.
 // "--write-gps-project <folder> <lines>" writes the survey with GPS alone and ends, to measure the
 // editor itself on it ("--write-grids-project" the survey without GPS).
 // The time of an iteration is the processor time the program spent on the command and what it
@@ -697,6 +700,44 @@ void BM_DeleteOneGps(benchmark::State &state) {
     DeleteOne(state, true);
 }
 
+// The whole map drawn once, every line of the survey with GPS selected or none: the processor
+// time of the drawing alone.
+void DrawSelected(benchmark::State &state, bool all) {
+    SProject *p = Project(state, PROJECT_GRIDS_GPS);
+    if (!p)
+        return;
+    CFocusEntryList *focus = p->open.doc->GetFocusList();
+    focus->DeleteFocusArray();
+    if (all)
+        for (const CGPSInfo::SSetRecord &set : p->open.doc->GetGPSInfo()->Sets())
+            for (const CGPSInfo::SLineRecord &line : set.lines)
+                focus->AddFocusEntry(set.set, line.line, nullptr, false);
+    MenuCommand(KVDCmd::ID_ZOOM_FIT);
+    p->Settle(kPrepareQuietMs);
+    for (auto _ : state) {
+        p->open.window->InvalidateMap();
+        const double before = ProcessCpuSeconds();
+        CALLGRIND_TOGGLE_COLLECT;
+        const bool drawn = p->open.window->Snapshot().IsOk();
+        CALLGRIND_TOGGLE_COLLECT;
+        state.SetIterationTime(ProcessCpuSeconds() - before);
+        if (!drawn) {
+            state.SkipWithError("the map was not drawn");
+            break;
+        }
+    }
+    focus->DeleteFocusArray();
+    p->open.window->InvalidateMap();
+    p->Settle(kPrepareQuietMs);
+}
+
+void BM_DrawNoneSelectedGps(benchmark::State &state) {
+    DrawSelected(state, false);
+}
+void BM_DrawAllSelectedGps(benchmark::State &state) {
+    DrawSelected(state, true);
+}
+
 // Both sizes, several repetitions each (their median is compared), timed by the processor time
 // an iteration measured.
 void Sizes(benchmark::internal::Benchmark *b) {
@@ -717,6 +758,8 @@ BENCHMARK(BM_ZoomInAllSelected)->Apply(Sizes)->Iterations(2);
 BENCHMARK(BM_ZoomInAllSelectedGps)->Apply(Sizes)->Iterations(2);
 BENCHMARK(BM_DeleteOne)->Apply(Sizes)->Iterations(2);
 BENCHMARK(BM_DeleteOneGps)->Apply(Sizes)->Iterations(2);
+BENCHMARK(BM_DrawNoneSelectedGps)->Apply(Sizes)->Iterations(3);
+BENCHMARK(BM_DrawAllSelectedGps)->Apply(Sizes)->Iterations(3);
 
 int main(int argc, char **argv) {
     if (argc == 4 && (std::string(argv[1]) == "--write-gps-project" ||
@@ -750,7 +793,7 @@ int main(int argc, char **argv) {
         {"BM_PlainClick", "BM_RepaintOnly"}, {"BM_RangeSelect", "BM_RepaintOnly"},
         {"BM_DeleteLines", "BM_ReloadOnly"}, {"BM_EditAllLines", "BM_ReloadOnly"},
         {"BM_SelectAllGps", "BM_SelectAll"}, {"BM_ZoomInAllSelectedGps", "BM_ZoomInAllSelected"},
-        {"BM_DeleteOneGps", "BM_DeleteOne"}};
+        {"BM_DeleteOneGps", "BM_DeleteOne"}, {"BM_DrawAllSelectedGps", "BM_DrawNoneSelectedGps"}};
     for (const auto &pair : pairs)
         for (int lines : {1000, 10000}) {
             const double base = reporter.Get(pair.baseline, lines);

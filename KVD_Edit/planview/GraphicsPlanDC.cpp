@@ -117,8 +117,21 @@ wxColour ToWxColour(COLORREF colour) {
 CGraphicsPlanDC::CGraphicsPlanDC(wxGraphicsContext *gc, int width, int height, int pixelsPerInchX,
                                  int pixelsPerInchY)
     : CPlanDC(pixelsPerInchX, pixelsPerInchY), m_gc(gc), m_width(width), m_height(height) {
-    if (m_gc != nullptr)
-        m_gc->SetAntialiasMode(wxANTIALIAS_DEFAULT);
+    if (m_gc == nullptr)
+        return;
+    m_gc->SetAntialiasMode(wxANTIALIAS_DEFAULT);
+    // On a raster of device pixels the strokes and fills are smoothed on a grid of 4 x 4 samples
+    // a pixel, not the finer default's: the same lines to the eye, at a fraction of the cost
+    // of thousands of lines. A printer's page stays vectors, smoothed as its device does.
+    auto *cr = m_gc->GetRenderer() == wxGraphicsRenderer::GetCairoRenderer()
+                   ? static_cast<cairo_t *>(m_gc->GetNativeContext())
+                   : nullptr;
+    if (cr == nullptr)
+        return;
+    const cairo_surface_type_t type = cairo_surface_get_type(cairo_get_target(cr));
+    if (type == CAIRO_SURFACE_TYPE_IMAGE || type == CAIRO_SURFACE_TYPE_XLIB ||
+        type == CAIRO_SURFACE_TYPE_XCB)
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
 }
 
 CGraphicsPlanDC::~CGraphicsPlanDC() {

@@ -4,10 +4,24 @@
 
 #include <memory>
 #include <string>
+#include <unordered_map>
 
 namespace ORQ {
 
 class CFolderListing;
+
+// The looks of a pass of reads at the folders it read through: each listing's folder is looked
+// at once, when first asked about, and that look answers for every read made through the listing
+// before it. A pass over many lines reads them all first and asks after, so that it looks at a
+// folder once, not once a line (on a share each look is a round trip to the server).
+class ORQ_UTILS_API CFolderLooks {
+public:
+    // CFolderListing::UnchangedSinceReading, asked of the storage once per listing.
+    bool Unchanged(const CFolderListing &listing);
+
+private:
+    std::unordered_map<const CFolderListing *, bool> m_answers;
+};
 
 // A line's header and trace file as a reader found them through the listings of their folders
 // and read them after those listings were read: the proof that what it read is one write's pair
@@ -28,6 +42,8 @@ public:
     // Whether everything the reader read of both files since the listings' reading is still
     // one write's pair; false when that cannot be told (then the reader looks at the files).
     bool Holds() const;
+    // Holds, with the folders' looks those of a pass: for reads made before its first look.
+    bool Holds(CFolderLooks &looks) const;
 
 private:
     std::shared_ptr<const CFolderListing> m_headerFolder, m_traceFolder;

@@ -31,6 +31,8 @@ const char *const kShare = "survey";
 const char *const kServerAddress = "127.0.0.1";
 constexpr int kSmbPort = 445;
 constexpr int kSshPort = 22;
+// Where the relay of a slower network listens, beside the server.
+constexpr int kRelayPort = 2222;
 
 // A configuration file: its lines, each ended.
 std::string Lines(std::initializer_list<std::string> lines) {
@@ -97,8 +99,9 @@ std::string RealFileSystem::MachineReason() {
     return std::string();
 }
 
-RealFileSystem::RealFileSystem(Kind kind, Clients clients, long long imageBytes)
-    : m_kind(kind), m_imageBytes(imageBytes > 0 ? imageBytes : kImageBytes) {
+RealFileSystem::RealFileSystem(Kind kind, Clients clients, long long imageBytes, int delayMs)
+    : m_kind(kind), m_imageBytes(imageBytes > 0 ? imageBytes : kImageBytes),
+      m_delayMs(std::max(delayMs, 0)) {
     m_reason = MachineReason();
     if (m_reason.empty())
         Make(clients == Clients::One ? 1 : 2, clients == Clients::TwoWithCaches);
@@ -148,6 +151,7 @@ void RealFileSystem::Release() {
             mount.driver.Stop();
         mount.path.clear();
     }
+    m_relay.Stop();
     m_server.Stop();
     if (m_network >= 0)
         ::close(m_network);
@@ -450,6 +454,17 @@ bool RealFileSystem::ServeSsh(int clients, bool clientCaches) {
     }
     if (!StartServer({"sshd", "-D", "-e", "-f", config}, kSshPort))
         return false;
+    if (m_delayMs > 0) {
+        ChildProcess::SSetup setup;
+        setup.network = m_network;
+        if (!m_relay.Start({KVD_DELAY_RELAY, std::to_string(kRelayPort), std::to_string(kSshPort),
+                            std::to_string(m_delayMs)},
+                           m_dir.File("relay.log"), setup) ||
+            !m_relay.AcceptsWithin(kRelayPort, kMountSeconds)) {
+            m_reason = "the relay did not answer: " + m_relay.Reason();
+            return false;
+        }
+    }
     for (int client = 0; client < clients; ++client)
         if (!MountSshClient(client, served, clientKey, clients > 1 && !clientCaches))
             return false;
@@ -466,8 +481,8 @@ bool RealFileSystem::MountSshClient(int client, const std::string &served, const
     const std::string options = "IdentityFile=" + key +
                                 ",StrictHostKeyChecking=no,UserKnownHostsFile=/dev/null,"
                                 "LogLevel=ERROR,BatchMode=yes,ConnectTimeout=5,port=" +
-                                std::to_string(kSshPort) + (shared ? ",dir_cache=no" : "") +
-                                (readOnly ? ",ro" : "");
+                                std::to_string(m_delayMs > 0 ? kRelayPort : kSshPort) +
+                                (shared ? ",dir_cache=no" : "") + (readOnly ? ",ro" : "");
     const std::string &point = NewMountPoint(client);
     // sshfs_debug: every request to the server is written to the driver's log, one line each
     // ("[<id>] <REQUEST>"), which Requests() counts.

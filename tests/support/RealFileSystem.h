@@ -56,8 +56,11 @@ public:
     // Why this machine mounts none of the kinds (not root, no /dev/fuse), else empty.
     static std::string MachineReason();
 
-    // imageBytes: the size of a stick's image (0: kImageBytes).
-    explicit RealFileSystem(Kind kind, Clients clients = Clients::One, long long imageBytes = 0);
+    // imageBytes: the size of a stick's image (0: kImageBytes). delayMs (sshfs): every chunk of
+    // bytes between a client and the server is held this long each way, by a relay on the
+    // loopback (kvd_delay_relay), as a slower network between two computers holds them.
+    explicit RealFileSystem(Kind kind, Clients clients = Clients::One, long long imageBytes = 0,
+                            int delayMs = 0);
     ~RealFileSystem();
     RealFileSystem(const RealFileSystem &) = delete;
     RealFileSystem &operator=(const RealFileSystem &) = delete;
@@ -135,6 +138,8 @@ private:
     std::string m_served; // the folder a share's server serves
     LoopDevice m_loop;
     ChildProcess m_server;
+    int m_delayMs = 0;
+    ChildProcess m_relay; // between the sshfs clients and the server, when delayMs is given
     int m_network = -1;
     SMount m_mounts[2];
     std::string m_reason;

@@ -567,13 +567,16 @@ void CChildFrame::SetAllLinesSelected(bool selected) {
         focus->DeleteFocusArray();
     if (m_gridView) {
         const int rows = m_gridView->GetNumRows();
-        m_gridView->SelectRows(std::vector<bool>(static_cast<size_t>(rows), selected));
         if (selected && focus)
             for (int i = 0; i < rows; ++i) {
                 const SGridInfo &row = *m_gridView->GetRowInfo(i);
                 focus->AddFocusEntry(row.setIndex, row.lineIndex, nullptr, false);
             }
-        m_gridView->UpdateRowSelection();
+        // The rows take the document's selection once, not row by row twice.
+        if (focus)
+            m_gridView->UpdateRowSelection();
+        else
+            m_gridView->SelectRows(std::vector<bool>(static_cast<size_t>(rows), selected));
     }
     if (doc)
         doc->UpdateAllViewsWithHint(nullptr, HINT_SELECTION_CHANGED);

@@ -1,6 +1,7 @@
 #include "KVD_Edit/app/grid/GridRowBuilder.h"
 
 #include "KVD_Edit/app/grid/GridSelection.h"
+#include "KVD_Edit/app/grid/LineReads.h"
 #include "KVD_Edit/app/shell/BusyIndicator.h"
 #include "KVD_Edit/app/shell/Helpers.h"
 
@@ -23,6 +24,7 @@
 #include <cmath>
 #include <memory>
 #include <set>
+#include <unordered_map>
 
 namespace {
 
@@ -94,6 +96,16 @@ double RadarPositions(ORQ::CKvdDataBlockInterface_V110 *dbi, int line, int fileC
     return positions;
 }
 
+// What a load read of its lines before it builds their rows, by the lines' file paths (as the
+// project names them), and its looks at the folders an earlier load listed.
+struct SPassReads {
+    CLineReads reads;
+    std::unordered_map<std::string, size_t> byFile;
+    // Rows read one by one, as they are built.
+    std::vector<std::unique_ptr<CLineReads>> late;
+    ORQ::CFolderLooks earlierLooks;
+};
+
 // One row of the grid: one data file of one line, built in the steps the grid shows it in.
 // Each step adds what it finds out to the row, and problems to the result's error text.
 class CGridRowBuild {
@@ -101,9 +113,9 @@ public:
     using Interface = ORQ::CKvdDataBlockInterface_V110;
 
     CGridRowBuild(const CGridRowBuilder::SInput &input, IGridLoadHooks &hooks,
-                  CLineFileFinder &finder, CGridRowBuilder::SResult &result, int line, int file,
-                  int fileCount)
-        : m_input(input), m_hooks(hooks), m_finder(finder), m_result(result),
+                  CLineFileFinder &finder, SPassReads &pass, CGridRowBuilder::SResult &result,
+                  int line, int file, int fileCount)
+        : m_input(input), m_hooks(hooks), m_finder(finder), m_pass(pass), m_result(result),
           m_folder(input.projectFolder), m_dbi(input.dbi), m_line(line), m_file(file),
           m_fileCount(fileCount), m_row(std::make_unique<SGridInfo>()) {
         if (line != 0 || file != 0)
@@ -159,10 +171,9 @@ private:
     // earlier load read while the line's files are as they were then; false when there is none.
     bool TakeKnownHeader();
     const SRowHeader *KnownHeader() const;
-    // Reads a line's header and measures its trace file again, as one write left them; false
-    // (with the reason in the errors when a writer kept the line) when the header does not load.
-    bool ReadPairAgain(const std::string &hdPath, const std::string &dt1Path, ORQ::Tamsel &header,
-                       long long &holds);
+    // The pass's read of the line's files found at hdPath and dt1Path, or a read of them now
+    // where the pass made none.
+    const CLineReads::SRead &LineRead(const std::string &hdPath, const std::string &dt1Path);
     // A line with just its two end points recorded is unchanged, reversed or edited by how they
     // stand against the header's start and final positions.
     void FlagFromPositions(const ORQ::STamsel &hd);
@@ -184,6 +195,7 @@ private:
     const CGridRowBuilder::SInput &m_input;
     IGridLoadHooks &m_hooks;
     CLineFileFinder &m_finder;
+    SPassReads &m_pass;
     CGridRowBuilder::SResult &m_result;
     const std::string &m_folder;
     Interface *m_dbi;
@@ -249,8 +261,8 @@ void CGridRowBuild::MarkUnknown() {
 // files their names, and no name in either folder changed since they were listed; the header's
 // file is the state read (another program's write in place), and the trace file holds as many
 // whole traces.
-bool StillAsRead(const SRowHeader &h) {
-    return h.traceCapacity >= 0 && h.listed.Holds() &&
+bool StillAsRead(const SRowHeader &h, ORQ::CFolderLooks &looks) {
+    return h.traceCapacity >= 0 && h.listed.Holds(looks) &&
            h.header->FileState().Compare(h.HeaderPath()) == ORQ::CFileStamp::FILE_UNCHANGED &&
            CDT1File::TraceCapacity(h.traceFilePath.c_str(), h.Values().m_points) == h.traceCapacity;
 }
@@ -262,7 +274,7 @@ const SRowHeader *CGridRowBuild::KnownHeader() const {
         if (!headers || found == headers->end() || !found->second.header ||
             !found->second.header->GetTamsel())
             continue;
-        if (headers == m_input.knownHeaders || StillAsRead(found->second))
+        if (headers == m_input.knownHeaders || StillAsRead(found->second, m_pass.earlierLooks))
             return &found->second;
     }
     return nullptr;
@@ -303,69 +315,42 @@ void CGridRowBuild::ReadHeader() {
         return;
     }
     m_headerFolder = ORQ::FolderOf(hdPath);
-    const ORQ::CFolderListing &hdFolder = m_finder.Listing(m_headerFolder);
-    const ORQ::CFolderListing &dt1Folder = m_finder.Listing(ORQ::FolderOf(dt1Path));
-    // Where the folders' listings can tell that nothing got a new name since they were read, the
-    // header is read through them (which also tells whether the line has a replacement to finish
-    // first) and the pair is one write's when one look at each folder finds it so; else the line
-    // is read through the pair reader, from the start where a folder was written within the step
-    // of its clock as it was listed.
-    auto header = std::make_shared<ORQ::Tamsel>();
-    long long holds = -1;
-    const bool listed = hdFolder.MayTellUnchanged() && dt1Folder.MayTellUnchanged();
-    if (listed) {
-        m_headerLoaded = !header->Load(hdPath.c_str(), ORQ::ST_FILE, hdFolder);
-        if (!m_headerLoaded) {
-            errors += FormatC("Error Loading %s\n", Shown(".hd").c_str());
-            // A header that is there but cannot be read says why.
-            if (!header->GetLastMessage().empty())
-                errors += header->GetLastMessage() + "\n";
-            MarkUnknown();
-            return;
-        }
-        holds = CDT1File::TraceCapacity(dt1Path, header->GetTamsel()->m_points, dt1Folder);
-    }
-    if (!listed || !hdFolder.UnchangedSinceReading() ||
-        (&dt1Folder != &hdFolder && !dt1Folder.UnchangedSinceReading())) {
-        auto again = std::make_shared<ORQ::Tamsel>();
-        if (!ReadPairAgain(hdPath, dt1Path, *again, holds)) {
-            // A header read through the listings is no part of a pair: the row has none.
-            m_headerLoaded = false;
-            errors += FormatC("Error Loading %s\n", Shown(".hd").c_str());
-            if (!again->GetLastMessage().empty())
-                errors += again->GetLastMessage() + "\n";
-            MarkUnknown();
-            return;
-        }
-        m_headerLoaded = true;
-        header = std::move(again);
-    } else {
-        m_listed = ORQ::CListedPair(hdPath, m_finder.SharedListing(m_headerFolder),
-                                    m_finder.SharedListing(ORQ::FolderOf(dt1Path)));
-    }
-    m_header = std::move(header);
-    const ORQ::STamsel &hd = *m_header->GetTamsel();
-    TakeHeader(hd);
-    BoundTraces(hd, holds);
-    FlagFromPositions(hd);
-}
-
-bool CGridRowBuild::ReadPairAgain(const std::string &hdPath, const std::string &dt1Path,
-                                  ORQ::Tamsel &header, long long &holds) {
-    const ORQ::ELinePairRead pair =
-        ORQ::ReadLinePair(hdPath, dt1Path, nullptr, [&](const ORQ::CLinePairCheck &, int) {
-            if (header.Load(hdPath.c_str(), ORQ::ST_FILE) || !header.GetTamsel())
-                return false;
-            holds = CDT1File::TraceCapacity(dt1Path.c_str(), header.GetTamsel()->m_points);
-            return true;
-        });
-    if (pair == ORQ::PAIR_READ_BUSY) {
-        header.GprClear();
+    const CLineReads::SRead &read = LineRead(hdPath, dt1Path);
+    if (read.busy)
         m_result.errors += "The line's files " + hdPath + " and " + dt1Path +
                            " were not read: " + ORQ::CFileGroupReplacement::BusyText(hdPath) +
                            ".\n";
+    if (!read.loaded) {
+        errors += FormatC("Error Loading %s\n", Shown(".hd").c_str());
+        // A header that is there but cannot be read says why.
+        if (!read.header->GetLastMessage().empty())
+            errors += read.header->GetLastMessage() + "\n";
+        MarkUnknown();
+        return;
     }
-    return pair == ORQ::PAIR_READ_WHOLE;
+    m_headerLoaded = true;
+    m_listed = read.listed;
+    m_header = read.header;
+    const ORQ::STamsel &hd = *m_header->GetTamsel();
+    TakeHeader(hd);
+    BoundTraces(hd, read.holds);
+    FlagFromPositions(hd);
+}
+
+const CLineReads::SRead &CGridRowBuild::LineRead(const std::string &hdPath,
+                                                 const std::string &dt1Path) {
+    const auto found = m_pass.byFile.find(m_relative);
+    if (found != m_pass.byFile.end()) {
+        const CLineReads::SRead &read = m_pass.reads.At(found->second);
+        if (read.hdPath == hdPath && read.dt1Path == dt1Path)
+            return read;
+    }
+    // A row the pass did not read (its header an earlier load's that no longer holds).
+    auto &late = m_pass.late.emplace_back(std::make_unique<CLineReads>());
+    late->Add(hdPath, dt1Path, m_finder.SharedListing(ORQ::FolderOf(hdPath)),
+              m_finder.SharedListing(ORQ::FolderOf(dt1Path)));
+    late->ReadAll(1);
+    return late->At(0);
 }
 
 void CGridRowBuild::BoundTraces(const ORQ::STamsel &hd, long long holds) {
@@ -598,6 +583,52 @@ void CGridRowBuild::FindFilesBeside() {
         (row.gpsStatus == GFS_NONE || row.gpsStatus == GFS_BESIDE || row.gpsStatus == GFS_FAILED))
         m_hooks.LoadLineGps(gpsFound, *m_header, m_dt1Path, m_dt1Traces, m_li.setIndex,
                             m_li.lineIndex, m_fi.odoStep, static_cast<int>(m_fi.dim2));
+}
+
+// Whether the rows' earlier headers (a load earlier in the operation, or an earlier load's)
+// hold one for the row of dataFileName.
+bool HasKnownHeader(const CGridRowBuilder::SInput &input, const std::string &dataFileName) {
+    for (const RowHeaders *headers : {input.knownHeaders, input.earlierHeaders}) {
+        if (!headers)
+            continue;
+        const auto found = headers->find(dataFileName);
+        if (found != headers->end() && found->second.header && found->second.header->GetTamsel())
+            return true;
+    }
+    return false;
+}
+
+// Reads the files of the radar rows' lines, in the rows' order, before the rows are built: all
+// of a folder's lines with one look at it, several at once on a share. A row with an earlier
+// header is left to its build, which takes that header where it still holds.
+void ReadLines(const CGridRowBuilder::SInput &input, CLineFileFinder &finder, SPassReads &pass) {
+    using Interface = ORQ::CKvdDataBlockInterface_V110;
+    Interface *dbi = input.dbi;
+    const int lineCount = dbi->GetNumLines(-1, LT_ANY);
+    for (int i = 0; i < lineCount; ++i) {
+        const int fileCount = dbi->GetFileCount(i, -1, LT_ANY, kByType);
+        for (int j = 0; j < fileCount; ++j) {
+            ORQ::CKvdDataBlockInterface::SFileInfo fi;
+            if (dbi->GetFileInfo(&fi, j, i, LT_ANY, -1, kByType) != 1 ||
+                !Interface::IsGPRData(fi.extension) ||
+                Upper(fi.extension).find("GPS") != std::string::npos)
+                continue;
+            const std::string relative = fi.path;
+            const std::string name =
+                ".\\" + relative + ".dt1" + (fileCount > 1 ? " (+)" : std::string());
+            if (pass.byFile.count(relative) || HasKnownHeader(input, name))
+                continue;
+            const std::string dt1 = finder.Find(input.projectFolder, relative + ".dt1");
+            const std::string hd =
+                dt1.empty() ? dt1 : finder.Find(input.projectFolder, relative + ".hd");
+            if (hd.empty())
+                continue;
+            pass.byFile.emplace(relative,
+                                pass.reads.Add(hd, dt1, finder.SharedListing(ORQ::FolderOf(hd)),
+                                               finder.SharedListing(ORQ::FolderOf(dt1))));
+        }
+    }
+    pass.reads.ReadAll(CLineReads::ReadersFor(input.projectFolder));
 }
 
 // Lines the open names because an edit of one could not be told from an edit of another: names
@@ -864,6 +895,8 @@ CGridRowBuilder::SResult CGridRowBuilder::Build(const SInput &input, IGridLoadHo
     const int lineCount = dbi->GetNumLines(-1, LT_ANY);
     const CLineFileNames names = LineFileNames(*dbi, lineCount);
     CLineFileFinder finder(&names);
+    SPassReads pass;
+    ReadLines(input, finder, pass);
     std::set<std::string> lineFolders;
     result.headers.reserve(static_cast<size_t>(std::max(lineCount, 0)));
     std::string unplaced;
@@ -884,7 +917,7 @@ CGridRowBuilder::SResult CGridRowBuilder::Build(const SInput &input, IGridLoadHo
         const int fileCount = dbi->GetFileCount(i, -1, LT_ANY, kByType);
         for (int j = 0; j < fileCount; ++j) {
             BusyTick();
-            CGridRowBuild build(input, hooks, finder, result, i, j, fileCount);
+            CGridRowBuild build(input, hooks, finder, pass, result, i, j, fileCount);
             if (!build.ReadEntry())
                 continue;
             build.ReadHeader();

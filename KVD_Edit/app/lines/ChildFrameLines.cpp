@@ -11,6 +11,7 @@
 #include "KVD_Edit/app/grid/GridRowBuilder.h"
 #include "KVD_Edit/app/grid/GridRowFormatter.h"
 #include "KVD_Edit/app/grid/KVDGridView.h"
+#include "KVD_Edit/app/grid/LineReads.h"
 #include "KVD_Edit/app/lines/ImportDlg.h"
 #include "KVD_Edit/app/lines/LineDeleter.h"
 #include "KVD_Edit/app/lines/LineImporter.h"
@@ -22,10 +23,12 @@
 
 #include "Tamsel/Tamsel.h"
 #include "orq_utils/MessageSink.h"
+#include "orq_utils/storage/ListedPair.h"
 
 #include <wx/utils.h>
 
 #include <algorithm>
+#include <map>
 #include <optional>
 #include <unordered_set>
 #include <vector>
@@ -116,6 +119,42 @@ const SRowHeader *HeaderOfRow(const std::vector<const RowHeaders::value_type *> 
         return &entry->second;
     const auto at = headers->find(row.dataFileName);
     return at == headers->end() ? nullptr : &at->second;
+}
+
+// A row whose marks a pass did not read ahead.
+constexpr int kNotReadAhead = -1000;
+
+// The marks of the rows whose headers a load read, with their trace files as found, read ahead of
+// the pass readers at once (by row; kNotReadAhead for the others): on a share several lines'
+// requests are in flight at once. One reader reads nothing ahead: the pass reads each row's.
+std::vector<CFiducialImporter::SMarksRead>
+MarksReadAhead(const KVDGridView &grid, const std::vector<const RowHeaders::value_type *> &found,
+               int readers) {
+    std::vector<CFiducialImporter::SMarksRead> ahead;
+    if (readers <= 1)
+        return ahead;
+    ahead.resize(found.size());
+    std::vector<size_t> rows;
+    for (size_t i = 0; i < found.size(); ++i) {
+        const SRowHeader *header = found[i] ? &found[i]->second : nullptr;
+        ahead[i].result = kNotReadAhead;
+        if (header && header->header && header->header->GetTamsel() &&
+            !header->traceFilePath.empty() && grid.GetRowInfo(static_cast<int>(i)))
+            rows.push_back(i);
+    }
+    ForEachAtOnce(rows.size(), readers, [&](size_t k) {
+        const SRowHeader &header = found[rows[k]]->second;
+        ahead[rows[k]] =
+            CFiducialImporter::ReadFoundMarks(*header.header->GetTamsel(), header.traceFilePath);
+    });
+    return ahead;
+}
+
+std::vector<SKeptFiducials> KeptInOrder(std::map<int, SKeptFiducials> &kept) {
+    std::vector<SKeptFiducials> rows;
+    for (auto &entry : kept)
+        rows.push_back(std::move(entry.second));
+    return rows;
 }
 
 } // namespace
@@ -269,9 +308,14 @@ bool CChildFrame::UpdateFidDetails(RowHeaders *headers, unsigned long filesWritt
     const ORQ::EUnitType units = doc->GetUnits();
     const SGridInfo none;
     const auto rowHeaders = HeadersOfRows(*m_gridView, headers);
-    std::vector<SKeptFiducials> kept;
-    for (int i = 0; i < m_gridView->GetNumRows(); ++i) {
-        BusyTick();
+    const std::vector<CFiducialImporter::SMarksRead> ahead =
+        MarksReadAhead(*m_gridView, rowHeaders, CLineReads::ReadersFor(GetProjectFolder()));
+    // Rows kept, by row.
+    std::map<int, SKeptFiducials> kept;
+    // The rows whose trace files were read through the listings their headers were found by:
+    // their folders are looked at once the pass is done, not once a row.
+    std::vector<std::pair<int, const SRowHeader *>> listed;
+    const auto renew = [&](int i, bool lookLater) {
         // The row as stored, its lengths taken into the document's unit as the grid shows them.
         const SGridInfo *stored = m_gridView->GetRowInfo(i);
         const SGridInfo &row = stored ? *stored : none;
@@ -280,17 +324,35 @@ bool CChildFrame::UpdateFidDetails(RowHeaders *headers, unsigned long filesWritt
             *v = CGridRowFormatter::ToDisplay(*v, row.unit, units);
         bool rowChanged = false;
         const SRowHeader *header = HeaderOfRow(rowHeaders, i, row, headers);
+        if (lookLater && header)
+            listed.emplace_back(i, header);
         SKeptFiducials unread{row.lineName, row.dataFileName, SFidFilesRead()};
+        // What was read ahead for the row's place holds while the row there is the same.
+        const size_t at = static_cast<size_t>(i);
+        const bool readAhead = at < ahead.size() && rowHeaders[at] &&
+                               header == &rowHeaders[at]->second &&
+                               ahead[at].result != kNotReadAhead;
         written = writer.RewriteFiducials(values, row.gridName, row.lineName, &rowChanged, header,
-                                          &unread.why) ||
+                                          &unread.why, lookLater && header,
+                                          readAhead ? &ahead[at] : nullptr) ||
                   written;
+        kept.erase(i);
         if (unread.why.KeepsComments())
-            kept.push_back(std::move(unread));
+            kept.emplace(i, std::move(unread));
         changed = changed || rowChanged;
+    };
+    for (int i = 0; i < m_gridView->GetNumRows(); ++i) {
+        BusyTick();
+        renew(i, true);
     }
+    // A row whose folders were written since their listing is read again as one write left it.
+    ORQ::CFolderLooks looks;
+    for (const auto &[i, header] : listed)
+        if (!header->listed.Holds(looks) && i < m_gridView->GetNumRows())
+            renew(i, false);
     // Said once the work is done, before the reload: the lines it names were left as they were.
     if (reportKept && !kept.empty())
-        ORQ::ShowMessage(CRowWriteBack::KeptFiducialsMessage(kept),
+        ORQ::ShowMessage(CRowWriteBack::KeptFiducialsMessage(KeptInOrder(kept)),
                          ORQ::MB_OK | ORQ::MB_ICONWARNING);
     if (!written)
         return false;

@@ -6,8 +6,8 @@
 #include "Tamsel/LinePair.h"
 #include "Tamsel/LinePath.h"
 #include "Tamsel/Tamsel.h"
-#include "orq_utils/storage/ListedPair.h"
 #include "orq_utils/Str.h"
+#include "orq_utils/storage/ListedPair.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -161,10 +161,17 @@ int ReadTraceMarks(const ORQ::STamsel *header, const std::string &found,
 
 } // namespace
 
+CFiducialImporter::SMarksRead CFiducialImporter::ReadFoundMarks(const ORQ::STamsel &header,
+                                                                const std::string &traceFilePath) {
+    SMarksRead read;
+    read.result = ReadTraceMarks(&header, traceFilePath, read.marks, read.fault);
+    return read;
+}
+
 int CFiducialImporter::ReadMarks(const std::string &headerPath, std::vector<SFiducialMark> &marks,
                                  const ORQ::STamsel *header, const std::string &traceFilePath,
                                  ETraceFileFault *fault, const ORQ::CFileStamp *headerState,
-                                 const ORQ::CListedPair *listed) {
+                                 const ORQ::CListedPair *listed, bool lookLater) {
     BusyTick();
     marks.clear();
     ETraceFileFault ignored = ETraceFileFault::None;
@@ -176,7 +183,7 @@ int CFiducialImporter::ReadMarks(const std::string &headerPath, std::vector<SFid
         // The files as the caller's listings found them: one look at their folders tells
         // whether anything was written since, which the open of a project asks of every line.
         const int result = ReadTraceMarks(header, found, marks, why);
-        if (listed->Holds())
+        if (lookLater || listed->Holds())
             return result;
         marks.clear();
         why = ETraceFileFault::None;

@@ -46,19 +46,34 @@ public:
     // from the file whose state headerState is: it is not read again while the trace file, read
     // now, belongs with it (no write of the line came after the header's read); otherwise both
     // are read here. listed, when given with them, is the proof both files were found and read
-    // by: while it holds, the trace file needs no look at either file beyond its read.
+    // by: while it holds, the trace file needs no look at either file beyond its read. With
+    // lookLater the caller looks at the listings' folders itself, once the reads of its pass
+    // are done (CListedPair::Holds with the pass's looks), and reads a line again whose look
+    // fails: the trace file is read through listed without a look here.
     // traceFilePath, when not empty, is the trace file as the caller found it
     // on disk: it is not looked for again. fault, when given, is set to why the trace file gave
     // kTraceFileUnreadable; to ETraceFileFault::Long when the file holds more whole traces than
     // the header gives (the header's traces are read and counted all the same: what the file
     // holds beyond them is no part of the line as its header describes it); else to
     // ETraceFileFault::None.
+    // What ReadMarks gives a line whose header and trace file were found through listings, read
+    // ahead by a pass over many lines (several at once on a share): its result, its marks and
+    // why the trace file could not be read.
+    struct SMarksRead {
+        int result = kHeaderNotLoaded;
+        std::vector<SFiducialMark> marks;
+        ETraceFileFault fault = ETraceFileFault::None;
+    };
+    // Reads the marks of the trace file at traceFilePath (as found) with header's counts, as
+    // ReadMarks does with lookLater: without a tick of the busy display, for a reader thread.
+    static SMarksRead ReadFoundMarks(const ORQ::STamsel &header, const std::string &traceFilePath);
+
     static int ReadMarks(const std::string &headerPath, std::vector<SFiducialMark> &marks,
                          const ORQ::STamsel *header = nullptr,
                          const std::string &traceFilePath = std::string(),
                          ETraceFileFault *fault = nullptr,
                          const ORQ::CFileStamp *headerState = nullptr,
-                         const ORQ::CListedPair *listed = nullptr);
+                         const ORQ::CListedPair *listed = nullptr, bool lookLater = false);
 
     // Appends one "FIDComment" per mark under the file's current node (a "DataFile"), as
     // UpdateFidDetails describes; the cursor stands on the same node afterwards.

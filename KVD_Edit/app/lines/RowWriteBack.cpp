@@ -172,6 +172,8 @@ struct SLineHeader {
     const ORQ::STamsel *values = nullptr;
     const ORQ::CFileStamp *state = nullptr;   // of the file values were read from
     const ORQ::CListedPair *listed = nullptr; // the listings the files were found through
+    bool lookLater = false;                   // the caller looks at their folders after its pass
+    const CFiducialImporter::SMarksRead *ahead = nullptr; // what a read ahead found
     EUnitType unit = ORQ::UNIT_M;
     double step = 0;
 };
@@ -294,9 +296,15 @@ bool RenewFidComments(ORQ::CKVDXmlFile *file, const SRowValues &row, const SLine
                       bool *changed, SFidFilesRead *read) {
     std::vector<SFiducialMark> marks;
     SFidFilesRead found;
-    found.result =
-        CFiducialImporter::ReadMarks(*header.path, marks, header.values, *header.traceFilePath,
-                                     &found.fault, header.state, header.listed);
+    if (header.ahead) {
+        found.result = header.ahead->result;
+        found.fault = header.ahead->fault;
+        marks = header.ahead->marks;
+    } else {
+        found.result = CFiducialImporter::ReadMarks(*header.path, marks, header.values,
+                                                    *header.traceFilePath, &found.fault,
+                                                    header.state, header.listed, header.lookLater);
+    }
     if (read)
         *read = found;
     if (found.KeepsComments())
@@ -486,7 +494,8 @@ bool CRowWriteBack::ModifyRow(const SRowValues &row, const std::string &oldGridN
 
 bool CRowWriteBack::RewriteFiducials(const SRowValues &row, const std::string &gridName,
                                      const std::string &lineName, bool *changed,
-                                     const SRowHeader *header, SFidFilesRead *read) {
+                                     const SRowHeader *header, SFidFilesRead *read, bool lookLater,
+                                     const CFiducialImporter::SMarksRead *ahead) {
     if (changed)
         *changed = false;
     if (read)
@@ -512,6 +521,8 @@ bool CRowWriteBack::RewriteFiducials(const SRowValues &row, const std::string &g
     if (header) {
         values.traceFilePath = &header->traceFilePath;
         values.listed = &header->listed;
+        values.lookLater = lookLater;
+        values.ahead = lookLater ? ahead : nullptr;
     }
     if (!GotoLine(gridName, lineName, lineName))
         return false;

@@ -81,10 +81,15 @@ public:
     // from what the file held before. header, when given, is the row's header as just read,
     // with its files as found: they are neither looked for nor read again. A row whose files
     // cannot be read (its header included) or disagree keeps its comments and returns false
-    // without a message; read, when given, tells what reading them found.
+    // without a message; read, when given, tells what reading them found. lookLater: the
+    // caller looks at the folders of header's listings once its pass is done (see
+    // CFiducialImporter::ReadMarks) and writes again a row whose look fails; ahead, when given
+    // with it, is what a read ahead of the pass found in the files of header.
     bool RewriteFiducials(const SRowValues &row, const std::string &gridName,
                           const std::string &lineName, bool *changed = nullptr,
-                          const SRowHeader *header = nullptr, SFidFilesRead *read = nullptr);
+                          const SRowHeader *header = nullptr, SFidFilesRead *read = nullptr,
+                          bool lookLater = false,
+                          const CFiducialImporter::SMarksRead *ahead = nullptr);
 
     // The one message that names the rows whose comments were kept, one line each in the order
     // given (at most kKeptLinesShown, then how many more); empty when there are none.

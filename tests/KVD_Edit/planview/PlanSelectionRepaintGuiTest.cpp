@@ -2,6 +2,8 @@
 #include "KVD_Edit/app/document/KvdGprDataFiles.h"
 #include "KVD_Edit/app/shell/CommandIds.h"
 #include "KVD_Edit/planview/FocusSelection.h"
+#include "KVD_Edit/planview/GraphicsPlanDC.h"
+#include "KVD_Edit/planview/PlanViewController.h"
 #include "KVD_Edit/planview/PlanViewWindow.h"
 #include "KVD_Edit/planview/PrgFont.h"
 #include "tests/support/PlanProject.h"
@@ -10,10 +12,15 @@
 
 #include <gtest/gtest.h>
 
+#include <wx/dcmemory.h>
 #include <wx/frame.h>
+#include <wx/graphics.h>
 #include <wx/image.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -230,4 +237,61 @@ TEST(PlanSelectionRepaintGui, ASelectedLineLiesOverTheLinesCrossingIt) {
     // While both were selected, their crossing was in the selection pen too.
     const wxPoint both = host.ToDevice(7, 8);
     EXPECT_GT(shown.GetRed(both.x, both.y), 200);
+}
+
+// The map is smoothed on the coarser grid of samples that keeps thousands of selected lines
+// quick to draw: to the eye the picture of the finer default, every line selected (in the
+// selection's wider pen) with its arrows, fiducial marks and names. Only the edges of strokes
+// differ, where a pixel is partly covered: on average by less than kMean of a channel's 255 over
+// the pixels drawn on, and never by half of it.
+TEST(PlanSelectionRepaintGui, TheCoarserSmoothingDrawsThePictureOfTheFinerOne) {
+    constexpr double kMean = 20;
+    constexpr int kEdge = 127;
+    App();
+    SelectionHost host;
+    for (int line = 0; line < 20; ++line)
+        host.focus.AddFocusEntry(0, line, nullptr, false);
+    SPlanViewDoc doc;
+    ASSERT_TRUE(host.GetPlanDoc(doc));
+    const wxSize size = host.window->GetClientSize();
+    auto draw = [&](bool finer) {
+        wxBitmap bitmap(size.x, size.y, 24);
+        wxMemoryDC memory(bitmap);
+        memory.SetBackground(*wxWHITE_BRUSH);
+        memory.Clear();
+        {
+            std::unique_ptr<wxGraphicsContext> gc(wxGraphicsContext::Create(memory));
+            CGraphicsPlanDC dc(gc.get(), size.x, size.y);
+            // The toolkit's own smoothing, as the context had it before (set anew: the toolkit
+            // passes on only a change of its mode).
+            if (finer) {
+                gc->SetAntialiasMode(wxANTIALIAS_NONE);
+                gc->SetAntialiasMode(wxANTIALIAS_DEFAULT);
+            }
+            CPlanViewController view;
+            EXPECT_EQ(view.Paint(&dc, PlanRect::Make(0, 0, size.x, size.y), doc), 1);
+        }
+        memory.SelectObject(wxNullBitmap);
+        return bitmap.ConvertToImage();
+    };
+    const wxImage fine = draw(true), coarse = draw(false);
+    Save(coarse, "plan_all_selected_coarse");
+    Save(fine, "plan_all_selected_fine");
+    int drawn = 0, largest = 0;
+    double sum = 0;
+    for (int y = 0; y < fine.GetHeight(); ++y)
+        for (int x = 0; x < fine.GetWidth(); ++x) {
+            if (fine.GetRed(x, y) < 250 || fine.GetGreen(x, y) < 250 || fine.GetBlue(x, y) < 250)
+                ++drawn;
+            const int d = std::max({std::abs(fine.GetRed(x, y) - coarse.GetRed(x, y)),
+                                    std::abs(fine.GetGreen(x, y) - coarse.GetGreen(x, y)),
+                                    std::abs(fine.GetBlue(x, y) - coarse.GetBlue(x, y))});
+            sum += d;
+            largest = std::max(largest, d);
+        }
+    ASSERT_GT(drawn, 10000) << "the pictures compared are not empty";
+    std::printf("%d pixels drawn on; they differ by %.2f on average, by at most %d\n", drawn,
+                sum / drawn, largest);
+    EXPECT_LT(sum / drawn, kMean);
+    EXPECT_LT(largest, kEdge);
 }

@@ -934,19 +934,23 @@ INSTANTIATE_TEST_SUITE_P(EveryStick, NearlyFullStick,
 
 // The open of a project on a share, as two computers mount it (without the client's own cache of
 // names and attributes): each line costs a few round trips to the server, whatever the size of
-// the project, and the open sends the server no request that writes. The requests a line, by
-// kind, are what the larger project adds over the smaller one.
+// the project, and the open sends the server no request that writes, on any of its roads: the
+// lines of a folder just written read through the pair reader, those of a settled one through
+// the folder's listing by several readers at once, with the fiducials imported from both. The
+// requests a line, by kind, are what the larger settled project adds over the smaller one.
 TEST(ShareOpen, ReadsEachLineInAFewRequestsAndWritesNothing) {
     RealFileSystem share(RealFileSystem::Kind::Sshfs, RealFileSystem::Clients::Two);
     if (!share.IsMounted())
         GTEST_SKIP() << "sshfs not mounted: " << share.Reason();
-    auto requestsOfOpen = [&](int lines) {
-        const std::string folder = share.Path() + "/grid" + std::to_string(lines);
+    auto requestsOfOpen = [&](int lines, bool settled) {
+        const std::string folder =
+            share.Path() + "/grid" + std::to_string(lines) + (settled ? "" : "-fresh");
         EXPECT_TRUE(MadeFolder(folder));
         const std::string path = WriteGridProject(folder, ManyLines(lines, 2));
         // A project copied there a while ago: its folder's time no longer within the step of
         // the share's clock, where a change would leave it as it is.
-        std::this_thread::sleep_for(std::chrono::seconds(3));
+        if (settled)
+            std::this_thread::sleep_for(std::chrono::seconds(3));
         std::map<std::string, int> requests = share.Requests();
         for (auto &kind : requests)
             kind.second = -kind.second;
@@ -959,14 +963,16 @@ TEST(ShareOpen, ReadsEachLineInAFewRequestsAndWritesNothing) {
         return requests;
     };
     const int small = 40, large = 240;
-    const std::map<std::string, int> few = requestsOfOpen(small);
-    const std::map<std::string, int> many = requestsOfOpen(large);
+    const std::map<std::string, int> fresh = requestsOfOpen(small, false);
+    const std::map<std::string, int> few = requestsOfOpen(small, true);
+    const std::map<std::string, int> many = requestsOfOpen(large, true);
     // What one line asks of the server: its header and trace file opened (with their attributes,
-    // which the client asks beside each open), read and closed, the trace file's size, and one
-    // look at their folder after each read of them: about 12. The kernel keeps attributes for a
-    // second, so a slower open (a sanitized build, a loaded machine) asks a few of them again:
-    // 15 at the very most. An open that locked each line it read asked about 80.
-    constexpr double kMostALine = 16;
+    // which the client asks beside each open), read and closed, and the trace file's size, about
+    // 10; its folder is looked at once for all lines. The kernel keeps attributes for a second,
+    // so a slower open (a sanitized build, a loaded machine) asks a few of them again. An open
+    // that looked at the folder after each line's read asked about 12, one that locked each line
+    // it read about 80.
+    constexpr double kMostALine = 12.5;
     double total = 0;
     std::printf("%-10s %8s %8s %10s\n", "request", "40 lines", "240 lines", "a line");
     for (const auto &kind : many) {
@@ -980,5 +986,8 @@ TEST(ShareOpen, ReadsEachLineInAFewRequestsAndWritesNothing) {
     EXPECT_LE(total, kMostALine);
     for (const char *write :
          {"WRITE", "REMOVE", "RENAME", "MKDIR", "RMDIR", "SETSTAT", "FSETSTAT", "SYMLINK"})
-        EXPECT_EQ(many.count(write) ? many.at(write) : 0, 0) << write << " sent by an open";
+        for (const auto *open : {&fresh, &few, &many})
+            EXPECT_EQ(open->count(write) ? open->at(write) : 0, 0)
+                << write << " sent by an open of " << (open == &fresh ? "a fresh" : "a settled")
+                << " project";
 }

@@ -192,7 +192,7 @@ struct OpenedProject {
     }
 };
 
-// Whether the plan view draws something dark across local X = 6 at local Y.
+// Whether the plan view draws something dark near local X = 6 at local Y.
 bool PlanLineAt(CPlanViewWindow *window, double y) {
     const wxImage img = window->Snapshot().ConvertToImage();
     const CPlanViewController &c = window->Controller();
@@ -200,13 +200,15 @@ bool PlanLineAt(CPlanViewWindow *window, double y) {
     const RECT &d = c.GetDevicePlot();
     const int x = static_cast<int>(PlanInterpolate(6, e.left, e.right, d.left, d.right));
     const int row = static_cast<int>(PlanInterpolate(y, e.top, e.bottom, d.top, d.bottom));
-    for (int dy = -2; dy <= 2; ++dy) {
-        const int yy = row + dy;
-        if (x < 0 || x >= img.GetWidth() || yy < 0 || yy >= img.GetHeight())
-            continue;
-        if (img.GetRed(x, yy) < 170 && img.GetGreen(x, yy) < 170 && img.GetBlue(x, yy) < 170)
-            return true;
-    }
+    // A few columns: an edited line is drawn dashed, and one column may fall between dashes.
+    for (int dy = -2; dy <= 2; ++dy)
+        for (int xx = x - 4; xx <= x + 4; ++xx) {
+            const int yy = row + dy;
+            if (xx < 0 || xx >= img.GetWidth() || yy < 0 || yy >= img.GetHeight())
+                continue;
+            if (img.GetRed(xx, yy) < 170 && img.GetGreen(xx, yy) < 170 && img.GetBlue(xx, yy) < 170)
+                return true;
+        }
     return false;
 }
 

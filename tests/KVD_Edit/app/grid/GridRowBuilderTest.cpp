@@ -761,8 +761,9 @@ struct StepOnFirstLine : RecordingHooks {
 } // namespace
 
 // The load reads each line folder once. A line whose replacement was left part-way is still
-// read as replaced, its header and trace file together: whether the record stood before the
-// load or this program wrote it during the load, after the folder was read.
+// read as replaced, its header and trace file together. A record this program writes while the
+// rows are built, after the load read every line, leaves the row as the load read the line, one
+// write's pair; the load's tidy carries the record out.
 TEST(GridRowBuilder, LineWithAReplacementLeftPartWayIsReadAsReplaced) {
     for (const bool duringLoad : {false, true}) {
         SCOPED_TRACE(duringLoad ? "record written during the load" : "record before the load");
@@ -794,7 +795,7 @@ TEST(GridRowBuilder, LineWithAReplacementLeftPartWayIsReadAsReplaced) {
         ASSERT_EQ(result.rows.size(), 2u);
         const SGridInfo &b = *result.rows[1];
         EXPECT_EQ(b.lineName, "B");
-        EXPECT_EQ(b.numTraces, 41) << "the header of the replacement, with its trace file";
+        EXPECT_EQ(b.numTraces, duringLoad ? 21 : 41) << "one write's header with its trace file";
         EXPECT_FALSE(FileExists(ORQ::ReplacementRecordPath(lineB + ".hd")));
     }
 }
