@@ -19,8 +19,8 @@ namespace {
 
 std::vector<std::pair<std::string, int>> g_told;
 
-void Record(const std::string &line, int leftMs) {
-    g_told.emplace_back(line, leftMs);
+void Record(const ORQ::SLineWait &wait) {
+    g_told.emplace_back(wait.line, wait.leftMs);
 }
 
 } // namespace
@@ -70,7 +70,7 @@ TEST(LineWait, TellsWhichLineAndHowLongTheWaitMayStillLastAndWhenItIsOver) {
         }
     }
     EXPECT_EQ(g_told.back().second, -1) << "the end of the wait is told";
-    EXPECT_EQ(ORQ::CFileGroupReplacement::WaitText("GPS01", 1200),
+    EXPECT_EQ(ORQ::CFileGroupReplacement::WaitText({"GPS01", 1200, "", 0}),
               "Waiting for another program to finish writing the files of the line GPS01 (at "
               "most 2 s more)");
 }
