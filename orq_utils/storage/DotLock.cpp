@@ -269,10 +269,10 @@ EDotLock MakeOrTakeOver(const std::string &path, const std::string &marker,
     seen = lease.Judge(path, found, holder, known);
     const std::vector<std::string> makers =
         known ? std::vector<std::string>() : MakersOf(path, own);
+    if (!known && !makers.empty())
+        holder = HolderOfMaker(makers.front()); // for what a wait and a takeover say
     if (!seen.ended && (known || !MakersGoneHere(makers)))
         return DOT_LOCK_HELD;
-    if (!known && !makers.empty())
-        holder = HolderOfMaker(makers.front()); // for the message of its takeover
     const std::string guard = path + kTaker;
     if (MakeExclusive(guard, marker, linked) != 0) {
         if (errno != EEXIST)

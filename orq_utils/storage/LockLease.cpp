@@ -79,7 +79,6 @@ void CLockLease::ForkedIfSo() {
     m_pid = ::getpid();
     m_thread.release();
     m_held.clear();
-    m_stop = false;
 }
 
 void CLockLease::Hold(const std::string &path, const std::string &token) {
@@ -87,8 +86,8 @@ void CLockLease::Hold(const std::string &path, const std::string &token) {
     ForkedIfSo();
     m_held[path] = SHeld{token};
     if (!m_thread) {
-        m_stop = false;
-        m_thread = std::make_unique<std::thread>([this] { Renewals(); });
+        const unsigned long generation = ++m_generation;
+        m_thread = std::make_unique<std::thread>([this, generation] { Renewals(generation); });
     }
 }
 
@@ -103,19 +102,21 @@ void CLockLease::LetGo(const std::string &path) {
         m_held.erase(path);
         if (!m_held.empty() || !m_thread)
             return;
-        m_stop = true;
+        // A thread of a generation past ends; a holding made meanwhile starts one of its own.
+        ++m_generation;
         ended = std::move(m_thread);
     }
     m_wake.notify_all();
-    // The thread takes m_renewing only with m_mutex free and m_stop unset: it ends at once.
+    // The thread only tries m_renewing, which this one holds: it ends at once.
     ended->join();
 }
 
-void CLockLease::Renewals() {
+void CLockLease::Renewals(unsigned long generation) {
     std::unique_lock<std::mutex> lock(m_mutex);
+    const auto over = [&] { return m_stop || m_generation != generation; };
     for (;;) {
-        m_wake.wait_for(lock, m_terms.renewEvery, [this] { return m_stop; });
-        if (m_stop)
+        m_wake.wait_for(lock, m_terms.renewEvery, over);
+        if (over())
             return;
         std::vector<std::pair<std::string, std::string>> held;
         for (const auto &h : m_held)
@@ -127,7 +128,7 @@ void CLockLease::Renewals() {
                 break; // a holding is let go this moment: the next round renews the rest
             {
                 std::lock_guard<std::mutex> still(m_mutex);
-                if (m_stop)
+                if (over())
                     return;
                 const auto found = m_held.find(path);
                 if (found == m_held.end() || found->second.token != token)

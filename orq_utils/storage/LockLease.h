@@ -107,7 +107,7 @@ private:
         std::string token;
     };
 
-    void Renewals();
+    void Renewals(unsigned long generation);
     void RenewOne(const std::string &path, const std::string &token);
     void ForkedIfSo();
 
@@ -124,7 +124,8 @@ private:
 
     std::mutex m_renewing; // held while one lock file is renewed
     std::condition_variable m_wake;
-    bool m_stop = false;
+    bool m_stop = false;            // the object goes
+    unsigned long m_generation = 0; // of the renewing thread that is to run
     std::unique_ptr<std::thread> m_thread;
     long m_pid = 0;
 };

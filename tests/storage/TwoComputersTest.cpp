@@ -255,6 +255,13 @@ long long Logged(const SRun &run, const std::string &who, const std::string &sta
     return -1;
 }
 
+// What the busy display said last while a wait lasted.
+std::string g_lastWait;
+void NoteWait(const ORQ::SLineWait &wait) {
+    if (wait.leftMs >= 0)
+        g_lastWait = Group::WaitText(wait);
+}
+
 const RealFileSystem::Kind kLeaseShares[] = {RealFileSystem::Kind::Sshfs,
                                              RealFileSystem::Kind::Smb};
 
@@ -359,6 +366,9 @@ TEST(TwoComputers, AHolderKilledIsTakenOverWithinAMinuteWithOneMessageAndNothing
                 ORQ::CLockLease lease(ShortLease());
                 Group::SOptions options;
                 options.lease = &lease;
+                // A wait shorter than the lease lasts until the lease ends.
+                options.lockWaitMs = 3000;
+                ORQ::CReplacementLock::SetWaitHook(&NoteWait);
                 const long long start = NowMs();
                 int written = 0;
                 {
@@ -370,6 +380,7 @@ TEST(TwoComputers, AHolderKilledIsTakenOverWithinAMinuteWithOneMessageAndNothing
                 Append(run.Log("b"), "written " + std::to_string(written));
                 Append(run.Log("b"), "ms " + std::to_string(NowMs() - start));
                 Append(run.Log("b"), "messages " + std::to_string(sink.Messages().size()));
+                Append(run.Log("b"), "waited: " + g_lastWait);
                 Append(run.Log("b"), sink.AllTexts());
                 ::_exit(0);
             }));
@@ -377,6 +388,8 @@ TEST(TwoComputers, AHolderKilledIsTakenOverWithinAMinuteWithOneMessageAndNothing
             EXPECT_LT(Logged(run, "b", "ms "), 60000) << "not taken over within a minute";
             EXPECT_EQ(Logged(run, "b", "messages "), 1) << kvdtest::ReadFile(run.Log("b"));
             const std::string said = kvdtest::ReadFile(run.Log("b"));
+            EXPECT_NE(said.find("waited: Waiting for the line LX0"), std::string::npos)
+                << "the wait did not say it waits for a holder not heard from: " << said;
             for (const char *named :
                  {"computer computer-a", "LX01", "LX02", "LX03", "nothing was lost"})
                 EXPECT_NE(said.find(named), std::string::npos) << named << " not said: " << said;

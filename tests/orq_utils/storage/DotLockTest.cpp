@@ -211,6 +211,12 @@ TEST(DotLock, TwoClientsOfAShareNeverHoldTheLockAtOnce) {
                     kvdtest::WriteFile(log, "failed: " + std::string(std::strerror(errno)));
                     ::_exit(3);
                 }
+                struct stat st {};
+                if (::lstat((folder + "/.line.kvd-lock").c_str(), &st) != 0 ||
+                    !S_ISDIR(st.st_mode)) {
+                    kvdtest::WriteFile(log, "the lock is no folder, which one client alone makes");
+                    ::_exit(4);
+                }
                 const auto from = std::chrono::steady_clock::now();
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
                 const auto to = std::chrono::steady_clock::now();
@@ -245,4 +251,21 @@ TEST(DotLock, TwoClientsOfAShareNeverHoldTheLockAtOnce) {
     // A maker's marker that a refused removal left goes at the next open's tidy.
     ORQ::TidyReplacementFolder(share.Path(), {"hd", "dt1"});
     EXPECT_EQ(kvdtest::FilesIn(share.Path()), std::vector<std::string>{}) << "left behind";
+}
+
+// One message for the lines taken over from one holder: who, when by its clock, which lines.
+TEST(DotLock, ATakeoverIsSaidOnceForAllTheLinesOfItsHolder) {
+    ORQ::SDotLockHolder holder;
+    ORQ::ParseDotLock(LockText("vm", 31566), holder);
+    const std::string one = ORQ::CLockLease::TakeoverText(holder, {"LX00007"});
+    EXPECT_EQ(one, "The program on computer vm (process 31566) stopped writing before it had "
+                   "finished with the line LX00007. This program has taken over its locks, and its "
+                   "unfinished writes are completed or undone: nothing was lost.");
+    std::vector<std::string> lines;
+    for (int i = 0; i < 12; ++i)
+        lines.push_back("L" + std::to_string(i));
+    const std::string many = ORQ::CLockLease::TakeoverText(holder, lines);
+    EXPECT_NE(many.find("the lines L0, L1, L2, L3, L4, L5, L6, L7, L8, L9 and 2 more."),
+              std::string::npos)
+        << many;
 }
