@@ -225,6 +225,21 @@ std::string TextOf(const std::string &path) {
     return ReadText(path, text) ? text : std::string();
 }
 
+// Reads the text of the lock (or guard) at path into found and holder again, for a second at
+// most, while it cannot be read: a share's client may show another's lock a moment before its
+// text, and a stick's driver may fail a read while it is busy. false once the lock went.
+bool ReadAgain(const std::string &path, std::string &found, SDotLockHolder &holder, bool &known) {
+    for (int look = 0; !known && look < 20; ++look) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) != 0)
+            return false;
+        found = TextOf(path);
+        known = ParseDotLock(found, holder);
+    }
+    return true;
+}
+
 // Removes the guard of a taker of the lock beside it once lease judges its taker ended, as a
 // lock is judged (own: the caller's marker); false while the taker may be at work (seen: what
 // was judged).
@@ -233,9 +248,11 @@ bool RemoveEndedGuard(const std::string &guard, CLockLease &lease, const std::st
     struct stat st {};
     if (::lstat(guard.c_str(), &st) != 0)
         return true;
-    const std::string text = TextOf(guard);
+    std::string text = TextOf(guard);
     SDotLockHolder holder;
-    const bool known = ParseDotLock(text, holder);
+    bool known = ParseDotLock(text, holder);
+    if (!ReadAgain(guard, text, holder, known))
+        return true;
     seen = lease.Judge(guard, text, holder, known);
     if (!seen.ended && (known || !MakersGoneHere(MakersOf(
                                      guard.substr(0, guard.size() - std::strlen(kTaker)), own))))
@@ -261,10 +278,12 @@ EDotLock MakeOrTakeOver(const std::string &path, const std::string &marker,
     struct stat st {};
     if (::lstat(path.c_str(), &st) != 0)
         return errno == ENOENT ? DOT_LOCK_TOOK_STALE : DOT_LOCK_FAILED; // gone meanwhile: again
-    // A lock seen without its text (a share's client may show another's a moment before it) is
-    // judged as any other: it must stay so for the whole lease period.
-    const std::string found = TextOf(path);
-    const bool known = ParseDotLock(found, holder);
+    // A lock seen without its text is read again first; one that stays so is judged by its
+    // makers' markers when they are all of gone processes of this computer, else by its lease.
+    std::string found = TextOf(path);
+    bool known = ParseDotLock(found, holder);
+    if (!linked && !ReadAgain(path, found, holder, known))
+        return DOT_LOCK_TOOK_STALE; // gone meanwhile: again
     const std::string own = LeafOf(marker);
     seen = lease.Judge(path, found, holder, known);
     const std::vector<std::string> makers =

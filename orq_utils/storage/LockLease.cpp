@@ -123,9 +123,12 @@ void CLockLease::Renewals(unsigned long generation) {
             held.emplace_back(h.first, h.second.token);
         lock.unlock();
         for (const auto &[path, token] : held) {
-            std::unique_lock<std::mutex> renewing(m_renewing, std::try_to_lock);
+            // Tried, not waited for: a holding let go holds it while it ends this thread.
+            std::unique_lock<std::mutex> renewing(m_renewing, std::defer_lock);
+            for (int tries = 0; tries < 50 && !renewing.try_lock(); ++tries)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (!renewing.owns_lock())
-                break; // a holding is let go this moment: the next round renews the rest
+                break; // the next round renews the rest
             {
                 std::lock_guard<std::mutex> still(m_mutex);
                 if (over())
