@@ -182,6 +182,8 @@ bool TakeDotLock(const std::string &path, std::chrono::steady_clock::time_point 
                  const std::string &line, CLockLease &lease, std::string &token) {
     using Clock = std::chrono::steady_clock;
     Clock::time_point ioErrorsSince, deadline = waitUntil;
+    // Only a wait lasts until a lease ends; a try (no wait) stays one.
+    const bool waits = waitUntil > Clock::now();
     bool tookOver = false;
     SLineWait wait;
     wait.line = line;
@@ -203,7 +205,8 @@ bool TakeDotLock(const std::string &path, std::chrono::steady_clock::time_point 
                     TookOver(lease, line, holder);
                     continue;
                 case DOT_LOCK_HELD:
-                    JudgedWait(seen, holder, waitUntil, deadline, wait);
+                    if (waits)
+                        JudgedWait(seen, holder, waitUntil, deadline, wait);
                     return int(EWOULDBLOCK);
                 case DOT_LOCK_FAILED:
                     // A Windows share refuses a name another is letting go this moment (EBUSY),
@@ -385,12 +388,43 @@ void CReplacementLock::AfterRelease(std::function<void()> action) {
 }
 
 bool CReplacementLock::AwaitWriters(const std::string &path, int waitMs, const std::string &line,
-                                    const std::function<bool()> &writing) {
+                                    const std::function<bool()> &writing, CLockLease &lease) {
+    using Clock = std::chrono::steady_clock;
     if (t_scopes > 0 && t_waitedInVain.count(path) > 0)
         waitMs = 0;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
-    if (PollUntil([&] { return writing() ? int(EWOULDBLOCK) : 0; }, deadline, line))
+    const auto waitUntil = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    auto deadline = waitUntil;
+    // Where the lock is a lock file, its holder is judged about twice a second: one that ended
+    // (its lease ran out) is taken over and let go, and the writers are gone.
+    const bool judged = !LocksReachOtherComputers(FolderOf(path));
+    auto nextJudgement = Clock::now();
+    SLineWait wait;
+    wait.line = line;
+    const auto gone = [&] {
+        if (!writing())
+            return 0;
+        if (!judged || Clock::now() < nextJudgement)
+            return int(EWOULDBLOCK);
+        nextJudgement = Clock::now() + std::chrono::milliseconds(500);
+        std::string token;
+        SDotLockHolder holder;
+        CLockLease::SJudgement seen;
+        switch (TryDotLock(path, lease, token, holder, seen)) {
+        case DOT_LOCK_MADE:
+            RemoveDotLock(path, token);
+            return 0;
+        case DOT_LOCK_TOOK_STALE:
+            TookOver(lease, line, holder);
+            nextJudgement = Clock::now();
+            return int(EWOULDBLOCK);
+        case DOT_LOCK_HELD:
+            JudgedWait(seen, holder, waitUntil, deadline, wait);
+            return int(EWOULDBLOCK);
+        default:
+            return int(EWOULDBLOCK);
+        }
+    };
+    if (PollUntil(gone, deadline, wait))
         return true;
     if (waitMs > 0 && t_scopes > 0)
         t_waitedInVain.insert(path);

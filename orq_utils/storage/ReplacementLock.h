@@ -85,9 +85,12 @@ public:
     // For a reader, which takes no lock: waits up to waitMs while writing() says that a writer of
     // the line of the lock file path is at work, telling the wait hook as a wait for the lock
     // does. true once writing() says not; false with EWOULDBLOCK when it said so all that time.
-    // A line that kept the thread's command waiting once is only asked again, as Take does.
+    // A line that kept the thread's command waiting once is only asked again, as Take does. A
+    // lock file of another computer left unrenewed is waited for until its lease (of lease) ends,
+    // then taken over and let go: its writer is gone, and true is returned.
     static bool AwaitWriters(const std::string &path, int waitMs, const std::string &line,
-                             const std::function<bool()> &writing);
+                             const std::function<bool()> &writing,
+                             CLockLease &lease = CLockLease::Process());
 
     // Called on the waiting thread about every tenth of a second while a wait for a line lasts,
     // with what it waits for and the longest it may still last, and once with leftMs -1 when

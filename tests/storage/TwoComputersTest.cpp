@@ -371,12 +371,23 @@ TEST(TwoComputers, AHolderKilledIsTakenOverWithinAMinuteWithOneMessageAndNothing
                 ORQ::CReplacementLock::SetWaitHook(&NoteWait);
                 const long long start = NowMs();
                 int written = 0;
+                int whole = 0;
                 {
                     ORQ::CLineCommand command;
+                    // Read first, as the open reads them (a record a killed write left carried
+                    // out first), then written.
+                    for (const char *line : lines) {
+                        const std::string stem = share.SecondPath() + "/" + line;
+                        whole += ORQ::ReadLinePair(
+                                     stem + ".hd", stem + ".dt1", nullptr,
+                                     [](const ORQ::CLinePairCheck &, int) { return true; }, 3000,
+                                     lease) == ORQ::PAIR_READ_WHOLE;
+                    }
                     for (const char *line : lines)
                         written += WriteLine(share.SecondPath(), line, "b", options) ? 1 : 0;
                     command.Say();
                 }
+                Append(run.Log("b"), "whole " + std::to_string(whole));
                 Append(run.Log("b"), "written " + std::to_string(written));
                 Append(run.Log("b"), "ms " + std::to_string(NowMs() - start));
                 Append(run.Log("b"), "messages " + std::to_string(sink.Messages().size()));
@@ -384,6 +395,7 @@ TEST(TwoComputers, AHolderKilledIsTakenOverWithinAMinuteWithOneMessageAndNothing
                 Append(run.Log("b"), sink.AllTexts());
                 ::_exit(0);
             }));
+            EXPECT_EQ(Logged(run, "b", "whole "), 3) << kvdtest::ReadFile(run.Log("b"));
             EXPECT_EQ(Logged(run, "b", "written "), 3) << kvdtest::ReadFile(run.Log("b"));
             EXPECT_LT(Logged(run, "b", "ms "), 60000) << "not taken over within a minute";
             EXPECT_EQ(Logged(run, "b", "messages "), 1) << kvdtest::ReadFile(run.Log("b"));
