@@ -17,6 +17,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace ORQ {
@@ -149,8 +150,8 @@ bool CLinePairCheck::WholeWith(const CFileStamp &headerState) const {
 
 ELinePairRead ReadLinePair(const std::string &hdPath, const std::string &dt1Path,
                            const CFileStamp *headerState,
-                           const std::function<bool(const CLinePairCheck &, int)> &read,
-                           int waitMs) {
+                           const std::function<bool(const CLinePairCheck &, int)> &read, int waitMs,
+                           CLockLease &lease) {
     const std::string lockPath = ReplacementLockPath(hdPath);
     // This thread's own read-change-write of the line: no writer can come in.
     if (CReplacementLock::HeldHere(lockPath)) {
@@ -160,6 +161,9 @@ ELinePairRead ReadLinePair(const std::string &hdPath, const std::string &dt1Path
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
     const std::string recordPath = ReplacementRecordPath(hdPath);
     const std::string line = StemOf(LeafOf(hdPath));
+    // Read once more past the deadline when the wait for the writers outlasted it and found them
+    // gone: a writer of another computer whose lease ran out was waited for that long.
+    bool oneMore = false;
     for (int n = 0;; ++n) {
         {
             const CLinePairCheck check(hdPath, dt1Path);
@@ -172,15 +176,21 @@ ELinePairRead ReadLinePair(const std::string &hdPath, const std::string &dt1Path
         const int leftMs = static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(
                                                 deadline - std::chrono::steady_clock::now())
                                                 .count());
-        if (leftMs <= 0) {
+        if (leftMs <= 0 && !oneMore) {
             errno = EWOULDBLOCK;
             return PAIR_READ_BUSY;
         }
-        if (!CReplacementLock::AwaitWriters(lockPath, leftMs, line, [&] {
-                struct stat st {};
-                return ::lstat(recordPath.c_str(), &st) == 0;
-            }))
+        if (std::exchange(oneMore, false))
+            continue;
+        if (!CReplacementLock::AwaitWriters(
+                lockPath, leftMs, line,
+                [&] {
+                    struct stat st {};
+                    return ::lstat(recordPath.c_str(), &st) == 0;
+                },
+                lease))
             return PAIR_READ_BUSY;
+        oneMore = std::chrono::steady_clock::now() >= deadline;
     }
 }
 

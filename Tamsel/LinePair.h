@@ -96,10 +96,10 @@ enum ELinePairRead {
 // (its record gone), until a read is whole or waitMs (in ms; the writers' wait unless given) is
 // spent: then busy, with errno EWOULDBLOCK. In a thread that holds the line the one read is made
 // at once. Nothing is shown: what a stopped or busy read leaves and how a busy line is reported
-// are the reader's.
+// are the reader's. lease: that of the line's lock file where it is one (CReplacementLock).
 TAMSEL_API ELinePairRead
 ReadLinePair(const std::string &hdPath, const std::string &dt1Path, const CFileStamp *headerState,
              const std::function<bool(const CLinePairCheck &check, int read)> &read,
-             int waitMs = kLineLockWaitMs);
+             int waitMs = kLineLockWaitMs, CLockLease &lease = CLockLease::Process());
 
 } // namespace ORQ

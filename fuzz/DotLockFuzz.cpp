@@ -35,14 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
                           ::kill(static_cast<pid_t>(holder.pid), 0) != 0 && errno == ESRCH;
     std::string token;
     ORQ::SDotLockHolder found;
-    bool byAge = false;
-    const ORQ::EDotLock result = ORQ::TryDotLock(path, token, found, byAge);
+    ORQ::CLockLease lease;
+    ORQ::CLockLease::SJudgement seen;
+    const ORQ::EDotLock result = ORQ::TryDotLock(path, lease, token, found, seen);
     kvdfuzz::Check(result != ORQ::DOT_LOCK_FAILED, "a lock file that is there is judged");
     kvdfuzz::Check((result == ORQ::DOT_LOCK_TOOK_STALE) == goneHere,
                    "a new lock is taken over exactly when its maker is a process gone here");
-    kvdfuzz::Check(!byAge, "a new lock is never stale by its age");
+    kvdfuzz::Check(!seen.ended || goneHere, "a new lock is never taken for ended by its lease");
     if (result == ORQ::DOT_LOCK_TOOK_STALE) {
-        kvdfuzz::Check(ORQ::TryDotLock(path, token, found, byAge) == ORQ::DOT_LOCK_MADE,
+        kvdfuzz::Check(ORQ::TryDotLock(path, lease, token, found, seen) == ORQ::DOT_LOCK_MADE,
                        "the name a stale lock left is taken");
         ORQ::RemoveDotLock(path, token);
     }

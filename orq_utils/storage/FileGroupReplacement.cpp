@@ -18,10 +18,16 @@
 
 namespace ORQ {
 
-std::string CFileGroupReplacement::WaitText(const std::string &line, int leftMs) {
-    const int seconds = (std::max(leftMs, 0) + 999) / 1000;
-    return "Waiting for another program to finish writing the files of the line " + line +
-           " (at most " + std::to_string(seconds) + " s more)";
+std::string CFileGroupReplacement::WaitText(const SLineWait &wait) {
+    const std::string most =
+        " (at most " + std::to_string((std::max(wait.leftMs, 0) + 999) / 1000) + " s more)";
+    if (wait.silentMs > 0 && !wait.holder.empty())
+        return "Waiting for the line " + wait.line + ": the program that writes it (" +
+               wait.holder + ") has not been heard from for " +
+               std::to_string(wait.silentMs / 1000) +
+               " s, and its unfinished writes are taken over if it stays silent" + most;
+    return "Waiting for another program to finish writing the files of the line " + wait.line +
+           most;
 }
 
 std::string CFileGroupReplacement::BusyText(const std::string &lineFile, int waitedMs) {
@@ -62,7 +68,12 @@ CFileGroupReplacement::CFileGroupReplacement(std::vector<std::string> extensions
 
 CFileGroupReplacement::CFileGroupReplacement(std::vector<std::string> extensions, SOptions options)
     : m_extensions(std::move(extensions)), m_options(std::move(options)),
-      m_lock(std::make_unique<CReplacementLock>()), m_hold(std::make_unique<CLineHold>()) {}
+      m_lock(std::make_unique<CReplacementLock>(Lease())),
+      m_hold(std::make_unique<CLineHold>(Lease())) {}
+
+CLockLease &CFileGroupReplacement::Lease() const {
+    return m_options.lease ? *m_options.lease : CLockLease::Process();
+}
 
 CFileGroupReplacement::~CFileGroupReplacement() {
     // The members' temporaries go first, the line's lock (when a Commit part-way still holds
@@ -71,7 +82,7 @@ CFileGroupReplacement::~CFileGroupReplacement() {
 }
 
 CFileReplacement &CFileGroupReplacement::Add(const std::string &target) {
-    m_members.push_back(std::make_unique<CFileReplacement>(target, m_options.writeFaults));
+    m_members.push_back(std::make_unique<CFileReplacement>(target, m_options.writeFaults, Lease()));
     m_members.back()->FlushLater();
     return *m_members.back();
 }

@@ -70,6 +70,8 @@ public:
         std::function<void(EStep step)> onStep;
         // Injected into the writes of the members and of the record (SWriteFaults).
         SWriteFaults writeFaults;
+        // The leases of the lines' lock files (CLockLease); null: the program's.
+        CLockLease *lease = nullptr;
     };
 
     // extensions: those of the line's files (without "."), as its readers pass them to
@@ -118,13 +120,15 @@ public:
     // Why a writer (or a reader waiting for the writers) of the line of lineFile was kept from it
     // for the whole wait of waitedMs, in words for a message; nothing was changed.
     static std::string BusyText(const std::string &lineFile, int waitedMs = kLineLockWaitMs);
-    // What a wait for the line (its name) says while it lasts, leftMs at most.
-    static std::string WaitText(const std::string &line, int leftMs);
+    // What a wait for a line says while it lasts: what it waits for, and how long at most.
+    static std::string WaitText(const SLineWait &wait);
     // Why the files of the line of lineFile could not be replaced: another program kept them
     // open (a Windows share renames no file a client holds open), in words for a message.
     static std::string HeldOpenText(const std::string &lineFile);
 
 private:
+    // The leases of the lines' lock files, as the options give them.
+    CLockLease &Lease() const;
     bool Fail(int error, const std::string &why);
     // Calls the first group's step callback, then tells whether the groups stop after step as
     // its options say (their members then left as a kill would leave them).

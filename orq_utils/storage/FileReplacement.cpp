@@ -124,8 +124,9 @@ bool LinkUnnamed(int fd, const std::string &path) {
 
 } // namespace
 
-CFileReplacement::CFileReplacement(const std::string &target, SWriteFaults writeFaults)
-    : m_target(target), m_writeFaults(std::move(writeFaults)) {
+CFileReplacement::CFileReplacement(const std::string &target, SWriteFaults writeFaults,
+                                   CLockLease &lease)
+    : m_target(target), m_writeFaults(std::move(writeFaults)), m_lease(&lease) {
     if (char *real = ::realpath(target.c_str(), nullptr)) {
         m_target = real;
         ::free(real);
@@ -164,7 +165,7 @@ bool CFileReplacement::Open(unsigned newMode) {
     m_kept.clear();
     m_traits = StorageTraitsOf(FolderOf(m_target));
     if (!m_traits.locksReachOtherComputers) {
-        m_lineLock = std::make_unique<CReplacementLock>();
+        m_lineLock = std::make_unique<CReplacementLock>(*m_lease);
         if (!m_lineLock->Take(ReplacementLockPath(m_target), kLineLockWaitMs,
                               StemOf(LeafOf(m_target))))
             return Fail(errno);

@@ -2,6 +2,7 @@
 
 #include "orq_utils/OrqExport.h"
 #include "orq_utils/storage/FileStamp.h"
+#include "orq_utils/storage/LockLease.h"
 #include "orq_utils/storage/StorageTraits.h"
 
 #include <cstddef>
@@ -46,8 +47,10 @@ struct SWriteFaults {
 class ORQ_UTILS_API CFileReplacement {
 public:
     // target may be a symbolic link: the file it points to is replaced, the link stays.
-    // writeFaults: a test's, as above.
-    explicit CFileReplacement(const std::string &target, SWriteFaults writeFaults = {});
+    // writeFaults: a test's, as above; lease: that of the line's lock file where it is one
+    // (CReplacementLock), the program's unless a test gives its own.
+    explicit CFileReplacement(const std::string &target, SWriteFaults writeFaults = {},
+                              CLockLease &lease = CLockLease::Process());
     ~CFileReplacement();
     CFileReplacement(const CFileReplacement &) = delete;
     CFileReplacement &operator=(const CFileReplacement &) = delete;
@@ -126,6 +129,7 @@ private:
     std::string m_temp;
     std::string m_kept;
     SWriteFaults m_writeFaults;
+    CLockLease *m_lease;
     SStorageTraits m_traits;
     std::unique_ptr<CReplacementLock> m_lineLock;
     int m_fd = -1;

@@ -58,7 +58,7 @@ bool CFileGroupReplacement::WriteOwnRecord(const std::string &recordPath) {
     const std::string text = FormatReplacementRecord(record);
     if (text.empty())
         return Fail(EINVAL, "the names of these files cannot be recorded");
-    CFileReplacement file(recordPath, m_options.writeFaults);
+    CFileReplacement file(recordPath, m_options.writeFaults, Lease());
     CFolderListing::NoteNewEntry();
     if (!file.Open(0644) || !file.Write(text.data(), text.size()) || !file.Finish() ||
         !file.CommitNew(false))
@@ -130,8 +130,9 @@ void CFileGroupReplacement::WriteRecords(const std::vector<CFileGroupReplacement
             failAll(r, EINVAL, "the names of these files cannot be recorded");
             continue;
         }
-        r.file = std::make_unique<CFileReplacement>(
-            records[r.groups.front()], groups[r.groups.front()]->m_options.writeFaults);
+        r.file = std::make_unique<CFileReplacement>(records[r.groups.front()],
+                                                    groups[r.groups.front()]->m_options.writeFaults,
+                                                    groups[r.groups.front()]->Lease());
         r.file->FlushLater();
         if (!r.file->Open(0644))
             fileFailed(r);

@@ -28,7 +28,7 @@ bool CLineHold::Take(const std::string &path, int waitMs) {
     const std::string lockPath = ReplacementLockPath(path);
     if (!CReplacementLock::HeldHere(lockPath) &&
         (Exists(lockPath) || Exists(ReplacementRecordPath(path)))) {
-        CReplacementLock lock;
+        CReplacementLock lock(m_lease);
         if (!lock.Take(lockPath, waitMs, StemOf(LeafOf(path))))
             return false;
     }

@@ -19,6 +19,7 @@
 // file (FileNumbersKept).
 
 #include "orq_utils/OrqExport.h"
+#include "orq_utils/storage/LockLease.h"
 
 #include <string>
 
@@ -26,7 +27,8 @@ namespace ORQ {
 
 class ORQ_UTILS_API CLineHold {
 public:
-    CLineHold() = default;
+    // lease: that of the line's lock file where it is one (CReplacementLock).
+    explicit CLineHold(CLockLease &lease = CLockLease::Process()) : m_lease(lease) {}
     ~CLineHold() { Release(); }
     CLineHold(const CLineHold &) = delete;
     CLineHold &operator=(const CLineHold &) = delete;
@@ -54,6 +56,7 @@ private:
     };
     static bool IdentityOf(const std::string &path, SIdentity &identity);
 
+    CLockLease &m_lease;
     std::string m_path;
     int m_fd = -1;
     bool m_held = false;

@@ -37,6 +37,7 @@ struct SHolding {
     bool removable = false; // its holder removes the file on release
     bool unlocked = false;  // held on storage that cannot lock: only this process's turns apply
     std::string token;      // a lock file made exclusively (DotLock)
+    CLockLease *lease = nullptr; // which renews that lock file
     int count = 0;
 };
 
@@ -72,10 +73,10 @@ int OpenLockFile(const std::string &path) {
     return readOnly;
 }
 
-// Tells the program's hook how long this thread's wait for line may still last (-1: over).
-void CallHook(const std::string &line, int leftMs) {
+// Tells the program's hook what this thread waits for and how long it may still last.
+void CallHook(const SLineWait &wait) {
     if (const CReplacementLock::WaitHook hook = g_waitHook)
-        hook(line, leftMs);
+        hook(wait);
 }
 
 // Takes path in this process's own list of lines held without a lock; EWOULDBLOCK while
@@ -111,11 +112,11 @@ void SayCannotLock(const std::string &lockPath, int err) {
 }
 
 // Calls attempt until it returns anything but EWOULDBLOCK (0: had; else an error) or deadline
-// passed, pausing a few milliseconds between calls and telling the wait hook about every tenth
-// of a second how long the wait for line may still last, and when it is over. true when had;
-// false with errno (EWOULDBLOCK at the deadline).
-bool PollUntil(const std::function<int()> &attempt, std::chrono::steady_clock::time_point deadline,
-               const std::string &line) {
+// passed (which attempt may move), pausing a few milliseconds between calls and telling the wait
+// hook about every tenth of a second what it waits for (wait) and how long it may still last,
+// and when it is over. true when had; false with errno (EWOULDBLOCK at the deadline).
+bool PollUntil(const std::function<int()> &attempt, std::chrono::steady_clock::time_point &deadline,
+               SLineWait &wait) {
     using Clock = std::chrono::steady_clock;
     // The pause grows from a millisecond, so a lock held for a moment is had at once, to a
     // limit that keeps a long wait's cost low.
@@ -127,15 +128,17 @@ bool PollUntil(const std::function<int()> &attempt, std::chrono::steady_clock::t
         const int result = attempt();
         const auto now = Clock::now();
         if (result != EWOULDBLOCK || now >= deadline) {
-            if (told)
-                CallHook(line, -1);
+            if (told) {
+                wait.leftMs = -1;
+                CallHook(wait);
+            }
             errno = result;
             return result == 0;
         }
         if (now >= nextHook) {
-            CallHook(
-                line,
-                int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count()));
+            wait.leftMs =
+                int(std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now).count());
+            CallHook(wait);
             told = true;
             nextHook = Clock::now() + hookEvery;
         }
@@ -144,44 +147,66 @@ bool PollUntil(const std::function<int()> &attempt, std::chrono::steady_clock::t
     }
 }
 
-// Says that the lock file path, made by holder and left longer than any write takes, was taken
-// over: once for each such lock.
-void SayTookOver(const std::string &path, const SDotLockHolder &holder) {
-    static std::mutex mutex;
-    static std::set<std::string> said;
-    {
-        std::lock_guard<std::mutex> lock(mutex);
-        if (!said.insert(path + "\n" + holder.token).second)
-            return;
-    }
-    const std::string who = DescribeHolder(holder);
-    const std::string text = "The lock " + path + (who.empty() ? "" : " of " + who) +
-                             " was older than " + std::to_string(kStaleLockSeconds / 60) +
-                             " minutes and was taken over: the program that made it is taken to "
-                             "have ended without letting it go.";
-    CReplacementLock::AfterRelease([text] { ShowMessage(text, MB_OK | MB_ICONWARNING); });
+bool PollUntil(const std::function<int()> &attempt, std::chrono::steady_clock::time_point deadline,
+               const std::string &line) {
+    SLineWait wait;
+    wait.line = line;
+    return PollUntil(attempt, deadline, wait);
 }
 
-// Makes the lock file path (DotLock) before deadline, waiting while another holds it; a stale
+// Notes that the lock file of line was taken over from holder (of another computer), said
+// for all such lines of one holder once the thread's command lets its lines go.
+void TookOver(CLockLease &lease, const std::string &line, const SDotLockHolder &holder) {
+    if (holder.host == ThisHostName() || !lease.NoteTakeover(holder, line))
+        return;
+    CReplacementLock::AfterRelease([&lease] { lease.SayTakeovers(); });
+}
+
+// The wait for the lock file path of line, as its judgement seen tells it: one that another
+// computer left unrenewed for a while is waited for until its lease ends (then it is taken
+// over), past waitUntil, the caller's own end of the wait.
+void JudgedWait(const CLockLease::SJudgement &seen, const SDotLockHolder &holder,
+                std::chrono::steady_clock::time_point waitUntil,
+                std::chrono::steady_clock::time_point &deadline, SLineWait &wait) {
+    using namespace std::chrono;
+    wait.holder = DescribeHolder(holder);
+    wait.silentMs = seen.silent ? int(duration_cast<milliseconds>(seen.silentFor).count()) : 0;
+    // The lease's end, and a moment to take it over then.
+    const auto ends = steady_clock::now() + duration_cast<steady_clock::duration>(seen.left);
+    deadline = seen.silent ? std::max(waitUntil, ends + seconds(2)) : waitUntil;
+}
+
+// Makes the lock file path (DotLock) before deadline, waiting while another holds it; an ended
 // one is taken over. token receives the holding's.
-bool TakeDotLock(const std::string &path, std::chrono::steady_clock::time_point deadline,
-                 const std::string &line, std::string &token) {
+bool TakeDotLock(const std::string &path, std::chrono::steady_clock::time_point waitUntil,
+                 const std::string &line, CLockLease &lease, std::string &token) {
     using Clock = std::chrono::steady_clock;
-    Clock::time_point ioErrorsSince;
+    Clock::time_point ioErrorsSince, deadline = waitUntil;
+    // Only a wait lasts until a lease ends; a try (no wait) stays one.
+    const bool waits = waitUntil > Clock::now();
+    bool tookOver = false;
+    SLineWait wait;
+    wait.line = line;
     return PollUntil(
         [&] {
-            // A stale one moved aside is followed at once by a try of the free name.
+            // An ended one moved aside is followed at once by a try of the free name.
             for (int tries = 0; tries < 4; ++tries) {
                 SDotLockHolder holder;
-                bool byAge = false;
-                switch (TryDotLock(path, token, holder, byAge)) {
+                CLockLease::SJudgement seen;
+                switch (TryDotLock(path, lease, token, holder, seen)) {
                 case DOT_LOCK_MADE:
+                    lease.Hold(path, token);
+                    // What the ended holder's makers and takers left beside it goes with it.
+                    if (tookOver)
+                        RemoveLeftoversOfDotLock(path, lease);
                     return 0;
                 case DOT_LOCK_TOOK_STALE:
-                    if (byAge)
-                        SayTookOver(path, holder);
+                    tookOver = true;
+                    TookOver(lease, line, holder);
                     continue;
                 case DOT_LOCK_HELD:
+                    if (waits)
+                        JudgedWait(seen, holder, waitUntil, deadline, wait);
                     return int(EWOULDBLOCK);
                 case DOT_LOCK_FAILED:
                     // A Windows share refuses a name another is letting go this moment (EBUSY),
@@ -199,7 +224,7 @@ bool TakeDotLock(const std::string &path, std::chrono::steady_clock::time_point 
             }
             return int(EWOULDBLOCK);
         },
-        deadline, line);
+        deadline, wait);
 }
 
 // Says what this thread kept once it holds no line's lock and no command keeps its messages.
@@ -258,7 +283,8 @@ bool CReplacementLock::TakeFirst(const std::string &path, int waitMs, const std:
     };
     if (!LocksReachOtherComputers(FolderOf(path))) {
         SHolding holding;
-        if (!TakeDotLock(path, deadline, shown, holding.token))
+        holding.lease = &m_lease;
+        if (!TakeDotLock(path, deadline, shown, m_lease, holding.token))
             return waitedInVain();
         t_held.emplace(path, std::move(holding));
         return true;
@@ -332,6 +358,7 @@ void CReplacementLock::Release() {
     const SHolding holding = std::move(held->second);
     t_held.erase(held);
     if (!holding.token.empty()) {
+        holding.lease->LetGo(path);
         RemoveDotLock(path, holding.token);
     } else {
         // Removed while still held; a name that leads elsewhere was never ours to remove.
@@ -361,12 +388,43 @@ void CReplacementLock::AfterRelease(std::function<void()> action) {
 }
 
 bool CReplacementLock::AwaitWriters(const std::string &path, int waitMs, const std::string &line,
-                                    const std::function<bool()> &writing) {
+                                    const std::function<bool()> &writing, CLockLease &lease) {
+    using Clock = std::chrono::steady_clock;
     if (t_scopes > 0 && t_waitedInVain.count(path) > 0)
         waitMs = 0;
-    const auto deadline =
-        std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
-    if (PollUntil([&] { return writing() ? int(EWOULDBLOCK) : 0; }, deadline, line))
+    const auto waitUntil = Clock::now() + std::chrono::milliseconds(std::max(waitMs, 0));
+    auto deadline = waitUntil;
+    // Where the lock is a lock file, its holder is judged about twice a second: one that ended
+    // (its lease ran out) is taken over and let go, and the writers are gone.
+    const bool judged = !LocksReachOtherComputers(FolderOf(path));
+    auto nextJudgement = Clock::now();
+    SLineWait wait;
+    wait.line = line;
+    const auto gone = [&] {
+        if (!writing())
+            return 0;
+        if (!judged || Clock::now() < nextJudgement)
+            return int(EWOULDBLOCK);
+        nextJudgement = Clock::now() + std::chrono::milliseconds(500);
+        std::string token;
+        SDotLockHolder holder;
+        CLockLease::SJudgement seen;
+        switch (TryDotLock(path, lease, token, holder, seen)) {
+        case DOT_LOCK_MADE:
+            RemoveDotLock(path, token);
+            return 0;
+        case DOT_LOCK_TOOK_STALE:
+            TookOver(lease, line, holder);
+            nextJudgement = Clock::now();
+            return int(EWOULDBLOCK);
+        case DOT_LOCK_HELD:
+            JudgedWait(seen, holder, waitUntil, deadline, wait);
+            return int(EWOULDBLOCK);
+        default:
+            return int(EWOULDBLOCK);
+        }
+    };
+    if (PollUntil(gone, deadline, wait))
         return true;
     if (waitMs > 0 && t_scopes > 0)
         t_waitedInVain.insert(path);

@@ -9,8 +9,10 @@
 //
 // Where flock does not reach other computers (SStorageTraits::locksReachOtherComputers: a
 // network share), the lock is a lock file made exclusively instead (DotLock), which says which
-// computer and process hold it; one whose maker is gone is taken over, and one taken over by its
-// age alone is said once.
+// computer and process hold it, and which its holder renews while it holds it (CLockLease). One
+// whose holder ended is taken over: at once when it was of this computer; else once it stayed
+// unrenewed for the lease period, which a wait for it then lasts for, and which is said once
+// for all the lines taken over from one holder.
 //
 // The lock file is kept for locking alone: no reader reads it, and it is opened for reading and
 // writing. So the lock works where locks are emulated on whole files or byte ranges: an NFS
@@ -29,6 +31,7 @@
 // program sets to keep its busy display alive.
 
 #include "orq_utils/OrqExport.h"
+#include "orq_utils/storage/LockLease.h"
 
 #include <functional>
 #include <string>
@@ -40,18 +43,28 @@ namespace ORQ {
 // seconds (a long trace file on a slow disk).
 constexpr int kLineLockWaitMs = 15000;
 
+// What a wait for a line tells the program's wait hook.
+struct SLineWait {
+    std::string line;
+    int leftMs = -1;    // the longest the wait may still last; -1 once it is over
+    std::string holder; // who holds the line, when its lock says ("computer ..., process ...")
+    int silentMs = 0;   // how long the holder's lock stayed unrenewed (another computer's)
+};
+
 class ORQ_UTILS_API CReplacementLock {
 public:
-    CReplacementLock() = default;
+    // lease: the leases of lock files (CLockLease), the program's unless a test gives its own.
+    explicit CReplacementLock(CLockLease &lease = CLockLease::Process()) : m_lease(lease) {}
     ~CReplacementLock() { Release(); }
     CReplacementLock(const CReplacementLock &) = delete;
     CReplacementLock &operator=(const CReplacementLock &) = delete;
 
     // Takes the lock of the lock file path (made when it is not there), waiting up to waitMs
-    // while another holds it (0: only tries). false with errno: EWOULDBLOCK when another held it
-    // all that time, else why the file could not be opened or locked. On storage that cannot
-    // lock, the path is taken when no thread of this process holds it. line: the line's name as
-    // the wait hook tells it (empty: the lock's own, in lower case).
+    // while another holds it (0: only tries), and longer while a lock file of another computer
+    // stays unrenewed, until its lease ends and it is taken over. false with errno: EWOULDBLOCK
+    // when another held it all that time, else why the file could not be opened or locked. On
+    // storage that cannot lock, the path is taken when no thread of this process holds it. line:
+    // the line's name as the wait hook tells it (empty: the lock's own, in lower case).
     bool Take(const std::string &path, int waitMs, const std::string &line = std::string());
     bool Held() const { return m_held; }
     const std::string &Path() const { return m_path; }
@@ -72,20 +85,24 @@ public:
     // For a reader, which takes no lock: waits up to waitMs while writing() says that a writer of
     // the line of the lock file path is at work, telling the wait hook as a wait for the lock
     // does. true once writing() says not; false with EWOULDBLOCK when it said so all that time.
-    // A line that kept the thread's command waiting once is only asked again, as Take does.
+    // A line that kept the thread's command waiting once is only asked again, as Take does. A
+    // lock file of another computer left unrenewed is waited for until its lease (of lease) ends,
+    // then taken over and let go: its writer is gone, and true is returned.
     static bool AwaitWriters(const std::string &path, int waitMs, const std::string &line,
-                             const std::function<bool()> &writing);
+                             const std::function<bool()> &writing,
+                             CLockLease &lease = CLockLease::Process());
 
     // Called on the waiting thread about every tenth of a second while a wait for a line lasts,
-    // with the line's name and the longest the wait may still last (ms), and once with -1 when
+    // with what it waits for and the longest it may still last, and once with leftMs -1 when
     // that wait is over; null (the default) calls nothing.
-    using WaitHook = void (*)(const std::string &line, int leftMs);
+    using WaitHook = void (*)(const SLineWait &wait);
     static void SetWaitHook(WaitHook hook);
 
 private:
     // The line's lock itself, kept by the thread for every CReplacementLock of it that holds it.
     bool TakeFirst(const std::string &path, int waitMs, const std::string &line);
 
+    CLockLease &m_lease;
     std::string m_path;
     bool m_held = false;
 };

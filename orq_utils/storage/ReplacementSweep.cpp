@@ -137,17 +137,24 @@ int RemoveStale(const std::string &folder, const SReplacementFiles &files, Whose
 }
 
 // Removes the lock files that killed writers left (named in files): each is taken, which only
-// a file nobody holds allows, and let go, which removes it.
+// a file nobody holds allows, and let go, which removes it. A maker's marker goes while its
+// lock is held.
 void RemoveStaleLocks(const std::string &folder, const SReplacementFiles &files) {
     for (const std::string &leaf : files.locks) {
         CReplacementLock lock;
         lock.Take(JoinPath(folder, leaf), 0);
     }
     for (const std::string &leaf : files.lockLeftovers) {
-        if (IsProbeLeftover(leaf))
-            RemoveProbeLeftover(JoinPath(folder, leaf));
-        else
-            RemoveDotLockLeftover(JoinPath(folder, leaf));
+        const std::string path = JoinPath(folder, leaf);
+        if (IsProbeLeftover(leaf)) {
+            RemoveProbeLeftover(path);
+            continue;
+        }
+        const std::string lockPath = DotLockOfLeftover(path);
+        CReplacementLock lock;
+        const bool held =
+            !lockPath.empty() && (CReplacementLock::HeldHere(lockPath) || lock.Take(lockPath, 0));
+        RemoveDotLockLeftover(path, CLockLease::Process(), held);
     }
 }
 

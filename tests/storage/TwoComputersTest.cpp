@@ -5,7 +5,10 @@
 // mount gets its writes in. A local disk mounted twice (a bind mount) keeps its flock, whose locks
 // are the same through both paths.
 #include "Tamsel/LinePair.h"
+#include "orq_utils/storage/LockLease.h"
 #include "orq_utils/storage/PendingReplacement.h"
+#include "orq_utils/storage/ReplacementLock.h"
+#include "orq_utils/storage/ReplacementRecord.h"
 #include "orq_utils/storage/StorageTraits.h"
 #include "tests/support/LineRounds.h"
 #include "tests/support/RealFileSystem.h"
@@ -14,6 +17,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
@@ -205,4 +209,216 @@ TEST(TwoComputers, ALocalDiskMountedTwiceKeepsItsFlock) {
     EXPECT_EQ(run.Lines("reader a", "mixed") + run.Lines("reader b", "mixed"), 0);
     EXPECT_GE(run.Lines("writer a"), 1);
     EXPECT_GE(run.Lines("writer b"), 1);
+}
+
+namespace {
+
+using Group = ORQ::CFileGroupReplacement;
+
+// The lease of a taker in these tests: 8 s, where the program's holders renew every 3 s.
+ORQ::SLeaseTerms ShortLease() {
+    ORQ::SLeaseTerms terms;
+    terms.period = std::chrono::milliseconds(8000);
+    terms.renewEvery = std::chrono::milliseconds(1000);
+    return terms;
+}
+
+long long NowMs() {
+    return std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now().time_since_epoch())
+        .count();
+}
+
+// Writes both files of the line stem of folder, tagged tag, as one group.
+bool WriteLine(const std::string &folder, const std::string &stem, const std::string &tag,
+               const Group::SOptions &options) {
+    Group group(kvdtest::kLinePairExtensions, options);
+    const std::string text = "tag " + tag + "\n";
+    ORQ::CFileReplacement &d = group.Add(folder + "/" + stem + ".dt1");
+    ORQ::CFileReplacement &h = group.Add(folder + "/" + stem + ".hd");
+    return d.Open() && d.Write(text.data(), text.size()) && d.Finish() && h.Open() &&
+           h.Write(text.data(), text.size()) && h.Finish() && group.Commit();
+}
+
+// Waits up to 20 s for a line starting with start in log.
+bool AwaitLog(const SRun &run, const std::string &who, const std::string &start) {
+    for (int i = 0; i < 2000 && run.Lines(who, start) == 0; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    return run.Lines(who, start) > 0;
+}
+
+// The number after start on its first line in who's log.
+long long Logged(const SRun &run, const std::string &who, const std::string &start) {
+    std::ifstream in(run.Log(who));
+    for (std::string line; std::getline(in, line);)
+        if (line.compare(0, start.size(), start) == 0)
+            return std::atoll(line.c_str() + start.size());
+    return -1;
+}
+
+// What the busy display said last while a wait lasted.
+std::string g_lastWait;
+void NoteWait(const ORQ::SLineWait &wait) {
+    if (wait.leftMs >= 0)
+        g_lastWait = Group::WaitText(wait);
+}
+
+const RealFileSystem::Kind kLeaseShares[] = {RealFileSystem::Kind::Sshfs,
+                                             RealFileSystem::Kind::Smb};
+
+} // namespace
+
+// A holder on computer A whose write outlives the lease of a taker on computer B (held 12 s at
+// its temporaries, B judging by 8 s): B waits for it, writes after it, and says nothing.
+TEST(TwoComputers, AHolderWhoseCommandOutlivesTheLeaseKeepsItsLine) {
+    for (const RealFileSystem::Kind kind : kLeaseShares) {
+        SCOPED_TRACE(RealFileSystem::NameOf(kind));
+        RealFileSystem share(kind, RealFileSystem::Clients::Two);
+        if (!share.IsMounted())
+            GTEST_SKIP() << share.Reason();
+        ASSERT_TRUE(BecomeComputer("computer-a")) << std::strerror(errno);
+        ASSERT_TRUE(WriteLine(share.Path(), "LX01", "old", {}));
+        SRun run;
+        const pid_t a = kvdtest::Start([&] {
+            Group::SOptions slow;
+            slow.onStep = [&](Group::EStep step) {
+                if (step != Group::STEP_TEMPORARIES)
+                    return;
+                Append(run.Log("a"), "held " + std::to_string(NowMs()));
+                std::this_thread::sleep_for(std::chrono::seconds(12));
+            };
+            const bool written = WriteLine(share.Path(), "LX01", "a", slow);
+            Append(run.Log("a"), "done " + std::to_string(NowMs()));
+            ::_exit(written ? 0 : 1);
+        });
+        ASSERT_TRUE(AwaitLog(run, "a", "held"));
+        const pid_t b = StartOnComputerB([&] {
+            kvdtest::CaptureSink sink;
+            ORQ::CLockLease lease(ShortLease());
+            Group::SOptions options;
+            options.lease = &lease;
+            options.lockWaitMs = 30000;
+            options.onStep = [&](Group::EStep step) {
+                if (step == Group::STEP_TEMPORARIES)
+                    Append(run.Log("b"), "held " + std::to_string(NowMs()));
+            };
+            const bool written = WriteLine(share.SecondPath(), "LX01", "b", options);
+            Append(run.Log("b"), "messages " + std::to_string(sink.Messages().size()));
+            ::_exit(written ? 0 : 1);
+        });
+        int statusA = 0, statusB = 0;
+        ::waitpid(a, &statusA, 0);
+        ::waitpid(b, &statusB, 0);
+        EXPECT_EQ(statusA, 0) << "the holder's write failed";
+        EXPECT_EQ(statusB, 0) << "the waiting write failed";
+        EXPECT_GE(Logged(run, "b", "held "), Logged(run, "a", "done "))
+            << "computer B took the line while computer A wrote it";
+        EXPECT_EQ(Logged(run, "b", "messages "), 0) << "a live holder's lock was said taken over";
+        EXPECT_EQ(kvdtest::TagOf(share.Path() + "/LX01.hd"), "b");
+        EXPECT_EQ(kvdtest::TagOf(share.Path() + "/LX01.dt1"), "b");
+    }
+}
+
+// A writer on computer A, holding three lines, killed at a rename of one of them or at the
+// making of its lock: a command over the three lines on computer B takes them over within a
+// minute, says so once, writes them, and leaves nothing of A's on the share.
+TEST(TwoComputers, AHolderKilledIsTakenOverWithinAMinuteWithOneMessageAndNothingLeft) {
+    const char *const lines[] = {"LX01", "LX02", "LX03"};
+    for (const RealFileSystem::Kind kind : kLeaseShares)
+        for (const bool atRename : {true, false}) {
+            SCOPED_TRACE(std::string(RealFileSystem::NameOf(kind)) +
+                         (atRename ? ", killed at a rename" : ", killed making a lock"));
+            RealFileSystem share(kind, RealFileSystem::Clients::Two);
+            if (!share.IsMounted())
+                GTEST_SKIP() << share.Reason();
+            ASSERT_TRUE(BecomeComputer("computer-a")) << std::strerror(errno);
+            const std::string first = share.Path();
+            for (const char *line : lines)
+                ASSERT_TRUE(WriteLine(first, line, "old", {}));
+            SRun run;
+            Reap(kvdtest::Start([&] {
+                ORQ::CReplacementLock two, three;
+                two.Take(ORQ::ReplacementLockPath(first + "/LX02.hd"), 0);
+                three.Take(ORQ::ReplacementLockPath(first + "/LX03.hd"), 0);
+                if (atRename) {
+                    Group::SOptions killed;
+                    killed.onStep = [](Group::EStep step) {
+                        if (step == Group::STEP_FIRST_RENAME)
+                            ::kill(::getpid(), SIGKILL);
+                    };
+                    WriteLine(first, "LX01", "a", killed);
+                }
+                // What a maker killed at a lock's making leaves: its marker, which holds its
+                // text, and where locks are folders, the folder it made.
+                const std::string lock = ORQ::ReplacementLockPath(first + "/LX01.hd");
+                const std::string token = ORQ::NewMakerToken();
+                kvdtest::WriteFile(lock + ".maker-" + token,
+                                   "kvd line lock\nhost computer-a\npid " +
+                                       std::to_string(::getpid()) + "\ntime 0\ntoken " + token +
+                                       "\n");
+                if (!ORQ::StorageTraitsOf(first).hardLinks)
+                    ::mkdir(lock.c_str(), 0755);
+                else
+                    ::link((lock + ".maker-" + token).c_str(), lock.c_str());
+                ::kill(::getpid(), SIGKILL);
+            }));
+            Reap(StartOnComputerB([&] {
+                kvdtest::CaptureSink sink;
+                ORQ::CLockLease lease(ShortLease());
+                Group::SOptions options;
+                options.lease = &lease;
+                // A wait shorter than the lease lasts until the lease ends.
+                options.lockWaitMs = 3000;
+                ORQ::CReplacementLock::SetWaitHook(&NoteWait);
+                const long long start = NowMs();
+                int written = 0;
+                int whole = 0;
+                {
+                    ORQ::CLineCommand command;
+                    // Read first, as the open reads them (a record a killed write left carried
+                    // out first), then written.
+                    for (const char *line : lines) {
+                        const std::string stem = share.SecondPath() + "/" + line;
+                        whole += ORQ::ReadLinePair(
+                                     stem + ".hd", stem + ".dt1", nullptr,
+                                     [](const ORQ::CLinePairCheck &, int) { return true; }, 3000,
+                                     lease) == ORQ::PAIR_READ_WHOLE;
+                    }
+                    for (const char *line : lines)
+                        written += WriteLine(share.SecondPath(), line, "b", options) ? 1 : 0;
+                    command.Say();
+                }
+                Append(run.Log("b"), "whole " + std::to_string(whole));
+                Append(run.Log("b"), "written " + std::to_string(written));
+                Append(run.Log("b"), "ms " + std::to_string(NowMs() - start));
+                Append(run.Log("b"), "messages " + std::to_string(sink.Messages().size()));
+                Append(run.Log("b"), "waited: " + g_lastWait);
+                Append(run.Log("b"), sink.AllTexts());
+                ::_exit(0);
+            }));
+            EXPECT_EQ(Logged(run, "b", "whole "), 3) << kvdtest::ReadFile(run.Log("b"));
+            EXPECT_EQ(Logged(run, "b", "written "), 3) << kvdtest::ReadFile(run.Log("b"));
+            EXPECT_LT(Logged(run, "b", "ms "), 60000) << "not taken over within a minute";
+            EXPECT_EQ(Logged(run, "b", "messages "), 1) << kvdtest::ReadFile(run.Log("b"));
+            const std::string said = kvdtest::ReadFile(run.Log("b"));
+            EXPECT_NE(said.find("waited: Waiting for the line LX0"), std::string::npos)
+                << "the wait did not say it waits for a holder not heard from: " << said;
+            for (const char *named :
+                 {"computer computer-a", "LX01", "LX02", "LX03", "nothing was lost"})
+                EXPECT_NE(said.find(named), std::string::npos) << named << " not said: " << said;
+            std::vector<std::string> expected;
+            for (const char *line : lines) {
+                expected.push_back(line + std::string(".dt1"));
+                expected.push_back(line + std::string(".hd"));
+                EXPECT_EQ(kvdtest::TagOf(first + "/" + line + ".hd"), "b") << line;
+                EXPECT_EQ(kvdtest::TagOf(first + "/" + line + ".dt1"), "b") << line;
+            }
+            // The question whether a file held open can be removed (StorageTraitsOf) leaves it to
+            // sshfs's client under a name of its own, which a race in that client keeps at times.
+            std::vector<std::string> left = share.FilesIn(first);
+            left.erase(std::remove_if(
+                           left.begin(), left.end(),
+                           [](const std::string &n) { return n.rfind(".fuse_hidden", 0) == 0; }),
+                       left.end());
+            EXPECT_EQ(left, expected) << "left on the share";
+        }
 }

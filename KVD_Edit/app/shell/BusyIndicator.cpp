@@ -117,10 +117,10 @@ void BusyHandOver() {
         busy->HandOver();
 }
 
-void BusyWaitForLine(const std::string &line, int leftMs) {
+void BusyWaitForLine(const ORQ::SLineWait &wait) {
     CBusyIndicator *busy = AppBusyIndicator();
     if (!busy)
         return;
-    busy->ShowWait(leftMs < 0 ? std::string() : ORQ::CFileGroupReplacement::WaitText(line, leftMs));
+    busy->ShowWait(wait.leftMs < 0 ? std::string() : ORQ::CFileGroupReplacement::WaitText(wait));
     busy->Tick();
 }

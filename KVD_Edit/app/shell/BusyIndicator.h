@@ -1,5 +1,7 @@
 #pragma once
 
+#include "orq_utils/storage/ReplacementLock.h"
+
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -119,9 +121,9 @@ void BusyTick();
 // The work of the open levels goes on in work they posted (CBusyIndicator::HandOver), when there
 // is an application.
 void BusyHandOver();
-// A tick of a wait for the line another program writes, which may still last leftMs (-1: the
-// wait is over): the busy display says what it waits for.
-void BusyWaitForLine(const std::string &line, int leftMs);
+// A tick of a wait for a line another program writes (leftMs -1: the wait is over): the busy
+// display says what it waits for.
+void BusyWaitForLine(const ORQ::SLineWait &wait);
 
 // One level of the application's busy indicator for the life of the object: long work shows the
 // "Processing" dialog and the wait cursor while it runs. Does nothing without the application.

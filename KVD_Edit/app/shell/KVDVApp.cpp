@@ -199,9 +199,9 @@ bool CKVDVApp::OnInit() {
     ORQ::CLineOffsetDlg::SetPresenter(&LineOffsetDlg::Present);
     // A wait for a line another program writes keeps the busy dialog alive, and the dialog says
     // what it waits for while it lasts.
-    ORQ::CReplacementLock::SetWaitHook([](const std::string &line, int leftMs) {
+    ORQ::CReplacementLock::SetWaitHook([](const ORQ::SLineWait &wait) {
         if (wxIsMainThread())
-            BusyWaitForLine(line, leftMs);
+            BusyWaitForLine(wait);
     });
     if (!wxImage::FindHandler(wxBITMAP_TYPE_PNG))
         wxInitAllImageHandlers();

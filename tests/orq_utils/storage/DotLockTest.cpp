@@ -1,6 +1,6 @@
-// The line's lock file of a share: whose maker is gone is taken over at once, another
-// computer's is waited for until it is minutes old, and one whose text cannot be read is judged by
-// the markers its makers leave, or by its age.
+// The line's lock file of a share: whose maker is gone here is taken over at once; another
+// computer's, and one whose text cannot be read, once it stayed unrenewed for the lease period by
+// the taker's clock, whatever its dates say.
 #include "orq_utils/storage/DotLock.h"
 #include "orq_utils/storage/ReplacementLock.h"
 #include "orq_utils/storage/ReplacementSweep.h"
@@ -32,10 +32,22 @@ std::string Host() {
     return name;
 }
 
-std::string LockText(const std::string &host, long pid) {
+std::string LockText(const std::string &host, long pid, int renewal = 0) {
     return "kvd line lock\nhost " + host + "\npid " + std::to_string(pid) + "\ntime 0\ntoken " +
-           host + "-" + std::to_string(pid) + "-0-1\n";
+           host + "-" + std::to_string(pid) + "-0-1\nrenewed 000000000000 000000000" +
+           std::to_string(renewal) + "\n";
 }
+
+// A lease of 30 s on a clock the test moves.
+struct SFakeLease {
+    ORQ::CLockLease::Clock::time_point now{};
+    ORQ::CLockLease lease{ORQ::SLeaseTerms(), [this] { return now; }};
+    ORQ::EDotLock Try(const std::string &path, std::string &token) {
+        ORQ::SDotLockHolder holder;
+        ORQ::CLockLease::SJudgement seen;
+        return ORQ::TryDotLock(path, lease, token, holder, seen);
+    }
+};
 
 // A process id that no process has here.
 long GonePid() {
@@ -54,42 +66,49 @@ void SetAge(const std::string &path, time_t seconds) {
 
 } // namespace
 
-TEST(DotLock, AStaleLockIsTakenOverAndALiveOneWaitedFor) {
+TEST(DotLock, ALockIsTakenOverOnlyOnceItsHolderEnded) {
+    using std::chrono::milliseconds;
     struct Row {
         const char *name;
         std::string text;
-        time_t age;
-        ORQ::EDotLock expected;
-        bool byAge;
+        bool renewed; // renewed a moment before the lease would end
+        ORQ::EDotLock atOnce, afterPeriod;
     };
     const Row rows[] = {
-        {"made here by a process that is gone", LockText(Host(), GonePid()), 0,
-         ORQ::DOT_LOCK_TOOK_STALE, false},
-        {"made here by a live process", LockText(Host(), ::getppid()), 3600, ORQ::DOT_LOCK_HELD,
-         false},
-        {"made by another computer", LockText("far-away", 4242), 60, ORQ::DOT_LOCK_HELD, false},
-        {"made by another computer long ago", LockText("far-away", 4242),
-         ORQ::kStaleLockSeconds + 60, ORQ::DOT_LOCK_TOOK_STALE, true},
-        {"without its text, new", "", 0, ORQ::DOT_LOCK_HELD, false},
-        {"without its text, long ago", "", ORQ::kStaleLockSeconds + 60, ORQ::DOT_LOCK_TOOK_STALE,
-         true},
+        {"made here by a process that is gone", LockText(Host(), GonePid()), false,
+         ORQ::DOT_LOCK_TOOK_STALE, ORQ::DOT_LOCK_TOOK_STALE},
+        {"made here by a live process", LockText(Host(), ::getppid()), false, ORQ::DOT_LOCK_HELD,
+         ORQ::DOT_LOCK_HELD},
+        {"made by another computer, renewed", LockText("far-away", 4242), true, ORQ::DOT_LOCK_HELD,
+         ORQ::DOT_LOCK_HELD},
+        {"made by another computer, left unrenewed", LockText("far-away", 4242), false,
+         ORQ::DOT_LOCK_HELD, ORQ::DOT_LOCK_TOOK_STALE},
+        {"without its text", "", false, ORQ::DOT_LOCK_HELD, ORQ::DOT_LOCK_TOOK_STALE},
     };
     for (const Row &row : rows) {
         SCOPED_TRACE(row.name);
         kvdtest::TempDir dir;
         const std::string path = dir.File(".line.kvd-lock");
         kvdtest::WriteFile(path, row.text);
-        SetAge(path, row.age);
+        SetAge(path, 3600); // its dates say nothing
+        SFakeLease fake;
         std::string token;
-        ORQ::SDotLockHolder holder;
-        bool byAge = false;
-        EXPECT_EQ(ORQ::TryDotLock(path, token, holder, byAge), row.expected);
-        EXPECT_EQ(byAge, row.byAge);
-        if (row.expected == ORQ::DOT_LOCK_HELD) {
-            EXPECT_EQ(kvdtest::ReadFile(path), row.text) << "a live lock was touched";
+        ORQ::EDotLock result = fake.Try(path, token);
+        EXPECT_EQ(result, row.atOnce);
+        if (result == ORQ::DOT_LOCK_HELD) {
+            fake.now += fake.lease.Terms().period - milliseconds(1);
+            EXPECT_EQ(fake.Try(path, token), ORQ::DOT_LOCK_HELD) << "taken before its lease ended";
+            if (row.renewed)
+                kvdtest::WriteFile(path, LockText("far-away", 4242, 1));
+            fake.now += milliseconds(2);
+            result = fake.Try(path, token);
+            EXPECT_EQ(result, row.afterPeriod);
+        }
+        if (result == ORQ::DOT_LOCK_HELD) {
+            EXPECT_EQ(kvdtest::ReadFile(path).size(), row.text.size()) << "a live lock was touched";
             continue;
         }
-        ASSERT_EQ(ORQ::TryDotLock(path, token, holder, byAge), ORQ::DOT_LOCK_MADE);
+        ASSERT_EQ(fake.Try(path, token), ORQ::DOT_LOCK_MADE);
         ORQ::RemoveDotLock(path, token);
         EXPECT_TRUE(std::filesystem::is_empty(dir.Path())) << "something stayed beside the lock";
     }
@@ -113,9 +132,7 @@ TEST(DotLock, FuzzReproducersAreReadOrRefusedAndNeverTakenWhileNew) {
         kvdtest::TempDir dir;
         kvdtest::WriteFile(dir.File(".line.kvd-lock"), text);
         std::string token;
-        bool byAge = false;
-        EXPECT_EQ(ORQ::TryDotLock(dir.File(".line.kvd-lock"), token, holder, byAge),
-                  ORQ::DOT_LOCK_HELD);
+        EXPECT_EQ(SFakeLease().Try(dir.File(".line.kvd-lock"), token), ORQ::DOT_LOCK_HELD);
     }
     EXPECT_GE(seen, 3);
 }
@@ -152,19 +169,18 @@ TEST(DotLock, AStaleLockIsLeftToTheTakerAtWorkAndAGoneTakersGuardGoes) {
     const std::string lock = dir.File(".line.kvd-lock"), guard = lock + ".taker";
     kvdtest::WriteFile(lock, LockText(Host(), GonePid()));
     std::string token;
-    ORQ::SDotLockHolder holder;
-    bool byAge = false;
+    SFakeLease fake;
     kvdtest::WriteFile(guard, LockText(Host(), ::getppid()));
-    EXPECT_EQ(ORQ::TryDotLock(lock, token, holder, byAge), ORQ::DOT_LOCK_HELD);
+    EXPECT_EQ(fake.Try(lock, token), ORQ::DOT_LOCK_HELD);
     ORQ::TidyReplacementFolder(dir.Path(), {"hd", "dt1"});
     EXPECT_TRUE(kvdtest::FileExists(guard)) << "a live taker's guard went";
     EXPECT_TRUE(kvdtest::FileExists(lock)) << "the lock was taken from the taker at work";
 
     kvdtest::WriteFile(guard, LockText(Host(), GonePid()));
-    EXPECT_EQ(ORQ::TryDotLock(lock, token, holder, byAge), ORQ::DOT_LOCK_TOOK_STALE);
+    EXPECT_EQ(fake.Try(lock, token), ORQ::DOT_LOCK_TOOK_STALE);
     EXPECT_FALSE(kvdtest::FileExists(guard)) << "a gone taker's guard stayed";
-    EXPECT_EQ(ORQ::TryDotLock(lock, token, holder, byAge), ORQ::DOT_LOCK_TOOK_STALE);
-    EXPECT_EQ(ORQ::TryDotLock(lock, token, holder, byAge), ORQ::DOT_LOCK_MADE);
+    EXPECT_EQ(fake.Try(lock, token), ORQ::DOT_LOCK_TOOK_STALE);
+    EXPECT_EQ(fake.Try(lock, token), ORQ::DOT_LOCK_MADE);
     kvdtest::WriteFile(guard, LockText(Host(), GonePid()));
     ORQ::TidyReplacementFolder(dir.Path(), {"hd", "dt1"});
     EXPECT_FALSE(kvdtest::FileExists(guard)) << "the tidy kept a gone taker's guard";
@@ -194,6 +210,12 @@ TEST(DotLock, TwoClientsOfAShareNeverHoldTheLockAtOnce) {
                 if (!lock.Take(folder + "/.line.kvd-lock", 20000)) {
                     kvdtest::WriteFile(log, "failed: " + std::string(std::strerror(errno)));
                     ::_exit(3);
+                }
+                struct stat st {};
+                if (::lstat((folder + "/.line.kvd-lock").c_str(), &st) != 0 ||
+                    !S_ISDIR(st.st_mode)) {
+                    kvdtest::WriteFile(log, "the lock is no folder, which one client alone makes");
+                    ::_exit(4);
                 }
                 const auto from = std::chrono::steady_clock::now();
                 std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -229,4 +251,21 @@ TEST(DotLock, TwoClientsOfAShareNeverHoldTheLockAtOnce) {
     // A maker's marker that a refused removal left goes at the next open's tidy.
     ORQ::TidyReplacementFolder(share.Path(), {"hd", "dt1"});
     EXPECT_EQ(kvdtest::FilesIn(share.Path()), std::vector<std::string>{}) << "left behind";
+}
+
+// One message for the lines taken over from one holder: who, when by its clock, which lines.
+TEST(DotLock, ATakeoverIsSaidOnceForAllTheLinesOfItsHolder) {
+    ORQ::SDotLockHolder holder;
+    ORQ::ParseDotLock(LockText("vm", 31566), holder);
+    const std::string one = ORQ::CLockLease::TakeoverText(holder, {"LX00007"});
+    EXPECT_EQ(one, "The program on computer vm (process 31566) stopped writing before it had "
+                   "finished with the line LX00007. This program has taken over its locks, and its "
+                   "unfinished writes are completed or undone: nothing was lost.");
+    std::vector<std::string> lines;
+    for (int i = 0; i < 12; ++i)
+        lines.push_back("L" + std::to_string(i));
+    const std::string many = ORQ::CLockLease::TakeoverText(holder, lines);
+    EXPECT_NE(many.find("the lines L0, L1, L2, L3, L4, L5, L6, L7, L8, L9 and 2 more."),
+              std::string::npos)
+        << many;
 }

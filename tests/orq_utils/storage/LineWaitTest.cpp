@@ -19,8 +19,8 @@ namespace {
 
 std::vector<std::pair<std::string, int>> g_told;
 
-void Record(const std::string &line, int leftMs) {
-    g_told.emplace_back(line, leftMs);
+void Record(const ORQ::SLineWait &wait) {
+    g_told.emplace_back(wait.line, wait.leftMs);
 }
 
 } // namespace
@@ -70,7 +70,28 @@ TEST(LineWait, TellsWhichLineAndHowLongTheWaitMayStillLastAndWhenItIsOver) {
         }
     }
     EXPECT_EQ(g_told.back().second, -1) << "the end of the wait is told";
-    EXPECT_EQ(ORQ::CFileGroupReplacement::WaitText("GPS01", 1200),
-              "Waiting for another program to finish writing the files of the line GPS01 (at "
-              "most 2 s more)");
+}
+
+// What the busy display says: which line, for whom, and how long at most; a holder of another
+// computer that has not renewed its lock is waited for until its lease ends, and said so.
+TEST(LineWait, SaysWhatItWaitsForAndHowLongAtMost) {
+    const struct {
+        const char *name;
+        ORQ::SLineWait wait;
+        const char *text;
+    } rows[] = {
+        {"a holder at work",
+         {"GPS01", 1200, "computer vm, process 7", 0},
+         "Waiting for another program to finish writing the files of the line GPS01 (at most 2 s "
+         "more)"},
+        {"a holder not heard from",
+         {"GPS01", 21500, "computer vm, process 7", 9400},
+         "Waiting for the line GPS01: the program that writes it (computer vm, process 7) has not "
+         "been heard from for 9 s, and its unfinished writes are taken over if it stays silent (at "
+         "most 22 s more)"},
+    };
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(ORQ::CFileGroupReplacement::WaitText(row.wait), row.text);
+    }
 }

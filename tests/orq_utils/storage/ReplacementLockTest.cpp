@@ -368,8 +368,8 @@ private:
 kvdtest::CHeldWriter *g_waitedFor = nullptr;
 int g_waitTicks = 0;
 // The hook of a wait: lets the writer waited for go on at its third call while the wait lasts.
-void CountWaitTick(const std::string &, int leftMs) {
-    if (leftMs >= 0 && ++g_waitTicks == 3 && g_waitedFor)
+void CountWaitTick(const ORQ::SLineWait &wait) {
+    if (wait.leftMs >= 0 && ++g_waitTicks == 3 && g_waitedFor)
         g_waitedFor->Go();
 }
 

@@ -559,9 +559,9 @@ namespace {
 std::mutex g_waitsMutex;
 std::vector<std::pair<std::string, int>> g_waitsTold;
 
-void RecordWait(const std::string &line, int leftMs) {
+void RecordWait(const ORQ::SLineWait &wait) {
     std::lock_guard<std::mutex> lock(g_waitsMutex);
-    g_waitsTold.emplace_back(line, leftMs);
+    g_waitsTold.emplace_back(wait.line, wait.leftMs);
 }
 } // namespace
 

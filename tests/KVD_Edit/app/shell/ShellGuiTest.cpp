@@ -336,7 +336,7 @@ TEST(ShellGui, BusyDialogSaysWhichLineItWaitsFor) {
         if (auto *dlg = dynamic_cast<CBusyDlg *>(window); dlg && dlg->IsShown())
             dialog = dlg;
     ASSERT_NE(nullptr, dialog);
-    BusyWaitForLine("L07", 12000);
+    BusyWaitForLine({"L07", 12000, "", 0});
     EXPECT_NE(std::string::npos,
               StaticTexts(dialog).find("Waiting for another program to finish writing the files "
                                        "of the line L07 (at most 12 s more)\nPlease wait"))
@@ -346,7 +346,7 @@ TEST(ShellGui, BusyDialogSaysWhichLineItWaitsFor) {
             EXPECT_LE(text->GetBestSize().x, dialog->GetClientSize().x) << "the text is cut";
         }
     SaveScreenshot(dialog, "ShellGui_BusyWait");
-    BusyWaitForLine("L07", -1);
+    BusyWaitForLine({"L07", -1, "", 0});
     EXPECT_NE(std::string::npos, StaticTexts(dialog).find("Processing data...\nPlease wait"));
     busy.End();
 }
