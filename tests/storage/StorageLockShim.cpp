@@ -8,11 +8,21 @@
 //   none  no locks at all: every lock fails with ENOLCK, and no unnamed temporaries either
 //         (open with O_TMPFILE fails with EOPNOTSUPP), as on many SMB and FAT setups.
 // Anything else leaves flock as it is.
+// A test in the program may also have the next mkdirs of line lock folders refused with EIO, as
+// smbnetfs answers a lock folder made while another client removes one, and every new name in
+// its folder for a moment after (KvdShimRefuseLockFolders); and have fstat answer for files of
+// a name's ending with the modification time of an hour before, as a share's client answers
+// from the attributes it kept of the file that one replaced (KvdShimStaleTimesOf). statx asked
+// with AT_STATX_FORCE_SYNC answers the truth, as the client then asks its server. Likewise
+// lstat answers for a file of such an ending that is gone as for the file it was
+// (KvdShimGhostsOf), as a client answers for another computer's file removed a moment ago.
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <string>
@@ -104,9 +114,83 @@ bool Refused(int fd) {
     return true;
 }
 
+std::atomic<int> g_lockFoldersToRefuse{0};
+char g_staleSuffix[64];
+char g_ghostSuffix[64];
+
+bool EndsWith(const char *text, const char *end) {
+    const size_t n = std::strlen(text), m = std::strlen(end);
+    return n >= m && std::strcmp(text + n - m, end) == 0;
+}
+
 } // namespace
 
 extern "C" {
+
+// The next count mkdirs of a path ending in ".kvd-lock" fail with EIO and make nothing.
+void KvdShimRefuseLockFolders(int count) {
+    g_lockFoldersToRefuse = count;
+}
+
+int KvdShimLockFoldersLeftToRefuse() {
+    return g_lockFoldersToRefuse;
+}
+
+void KvdShimStaleTimesOf(const char *suffix) {
+    std::snprintf(g_staleSuffix, sizeof g_staleSuffix, "%s", suffix);
+}
+
+void KvdShimGhostsOf(const char *suffix) {
+    std::snprintf(g_ghostSuffix, sizeof g_ghostSuffix, "%s", suffix);
+}
+
+int lstat(const char *path, struct stat *st) {
+    static const auto real = Real<int (*)(const char *, struct stat *)>("lstat");
+    const int result = real(path, st);
+    if (result != 0 && errno == ENOENT && g_ghostSuffix[0] && EndsWith(path, g_ghostSuffix)) {
+        *st = {};
+        st->st_mode = S_IFREG | 0644;
+        st->st_nlink = 1;
+        st->st_size = 64;
+        st->st_mtim.tv_sec = std::time(nullptr);
+        return 0;
+    }
+    return result;
+}
+
+int lstat64(const char *path, struct stat64 *st) {
+    return lstat(path, reinterpret_cast<struct stat *>(st));
+}
+
+int fstat(int fd, struct stat *st) {
+    static const auto real = Real<int (*)(int, struct stat *)>("fstat");
+    const int result = real(fd, st);
+    char self[64], name[4096];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", fd);
+    const ssize_t n = g_staleSuffix[0] ? ::readlink(self, name, sizeof name - 1) : -1;
+    if (result == 0 && n > 0 && S_ISREG(st->st_mode)) {
+        name[n] = 0;
+        if (EndsWith(name, g_staleSuffix))
+            st->st_mtim.tv_sec -= 3600;
+    }
+    return result;
+}
+
+int fstat64(int fd, struct stat64 *st) {
+    return fstat(fd, reinterpret_cast<struct stat *>(st));
+}
+
+int mkdir(const char *path, mode_t mode) {
+    static const auto real = Real<int (*)(const char *, mode_t)>("mkdir");
+    int left = EndsWith(path, ".kvd-lock") ? g_lockFoldersToRefuse.load() : 0;
+    while (left > 0 && !g_lockFoldersToRefuse.compare_exchange_weak(left, left - 1)) {
+    }
+    if (left > 0) {
+        errno = EIO;
+        return -1;
+    }
+    return real(path, mode);
+}
 
 int open(const char *path, int flags, ...) {
     mode_t mode = 0;

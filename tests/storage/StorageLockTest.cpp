@@ -2,6 +2,10 @@
 // lock: run with flock given those semantics (StorageLockShim, named by KVD_STORAGE_LOCKS). A
 // held GPS write-back works on the shares, and goes on as the only writer, saying so once,
 // where nothing locks; a pair reader beside two writers is never refused and never mixed.
+// Run with flock as it is (StorageShim.*), the shim gives a share client's other answers: a lock
+// folder refused for a moment, and attributes kept of a file another computer replaced or
+// removed.
+#include "KVD3/XmlDom.h"
 #include "KVD_Edit/GPSINFO/Array3D.h"
 #include "KVD_Edit/GPSINFO/GPSDataSample.h"
 #include "KVD_Edit/GPSINFO/GPSInfo.h"
@@ -10,9 +14,12 @@
 #include "Tamsel/LinePair.h"
 #include "Tamsel/Tamsel.h"
 #include "orq_utils/storage/FileGroupReplacement.h"
+#include "orq_utils/storage/PendingReplacement.h"
+#include "orq_utils/storage/ReplacementLock.h"
 #include "tests/support/GridProject.h"
 #include "tests/support/KilledSave.h"
 #include "tests/support/RadarLineGenerator.h"
+#include "tests/support/RealFileSystem.h"
 #include "tests/support/TestSupport.h"
 
 #include <gtest/gtest.h>
@@ -21,8 +28,10 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -219,4 +228,70 @@ TEST_F(StorageLocks, APairReaderBesideTwoWritersIsNeverRefusedNorMixed) {
     EXPECT_EQ(busy, 0);
     EXPECT_EQ(failed, 0) << sink.AllTexts();
     EXPECT_GT(loaded, 100);
+}
+
+// smbnetfs answers EIO to a line's lock folder made while another client removes one, and to
+// every new name in its folder for a moment after: the lock is made once that passes, not
+// refused as a failing disk would be.
+TEST(StorageShim, ALockFolderRefusedWithEioForAMomentIsMadeAfter) {
+    if (!Storage().empty())
+        GTEST_SKIP() << "run without flock's emulation (StorageShim.shareClient)";
+    using Refuse = void (*)(int);
+    using Left = int (*)();
+    const auto refuse = reinterpret_cast<Refuse>(::dlsym(RTLD_DEFAULT, "KvdShimRefuseLockFolders"));
+    const auto left =
+        reinterpret_cast<Left>(::dlsym(RTLD_DEFAULT, "KvdShimLockFoldersLeftToRefuse"));
+    if (!refuse || !left)
+        GTEST_SKIP() << "run only with the storage lock shim (StorageShim.shareClient)";
+    kvdtest::RealFileSystem share(kvdtest::RealFileSystem::Kind::Smb);
+    if (!share.IsMounted())
+        GTEST_SKIP() << share.Reason();
+    const std::string path = share.Path() + "/.LINE01.kvd-lock";
+    refuse(3);
+    ORQ::CReplacementLock lock;
+    EXPECT_TRUE(lock.Take(path, 20000)) << std::strerror(errno);
+    EXPECT_EQ(left(), 0) << "the lock folder was not asked for again after each refusal";
+    struct stat st {};
+    EXPECT_TRUE(::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode));
+    lock.Release();
+}
+
+// A project is stamped at its open as the storage has it, not from the attributes a share's
+// client kept of the file it replaced: else its save asks whether another program changed it.
+TEST(StorageShim, AProjectIsStampedAtItsOpenAsTheStorageHasIt) {
+    const auto staleTimesOf =
+        reinterpret_cast<void (*)(const char *)>(::dlsym(RTLD_DEFAULT, "KvdShimStaleTimesOf"));
+    if (!Storage().empty())
+        GTEST_SKIP() << "run without flock's emulation (StorageShim.shareClient)";
+    if (!staleTimesOf)
+        GTEST_SKIP() << "run only with the storage lock shim (StorageShim.shareClient)";
+    kvdtest::TempDir dir;
+    const std::string path = dir.File("p.kvd");
+    kvdtest::WriteFile(path, "<?xml version=\"1.0\"?><r>project</r>");
+    staleTimesOf(".kvd");
+    CXmlDom dom;
+    const short loaded = dom.LoadFile(path.c_str());
+    staleTimesOf("");
+    ASSERT_EQ(loaded, 1);
+    EXPECT_EQ(dom.GetFileStamp().CompareAfresh(path), ORQ::CFileStamp::FILE_UNCHANGED);
+}
+
+// A line's record that another computer's writer removed as it is read here, which the share's
+// client still shows, is asked after afresh: the line reads on, not held back as unreadable.
+TEST(StorageShim, ARecordGoneAsItIsReadIsAskedAfterAfresh) {
+    if (!Storage().empty())
+        GTEST_SKIP() << "run without flock's emulation (StorageShim.shareClient)";
+    const auto ghostsOf =
+        reinterpret_cast<void (*)(const char *)>(::dlsym(RTLD_DEFAULT, "KvdShimGhostsOf"));
+    if (!ghostsOf)
+        GTEST_SKIP() << "run only with the storage lock shim (StorageShim.shareClient)";
+    kvdtest::TempDir dir;
+    const std::string hd = dir.File("LINE01.hd");
+    kvdtest::WriteFile(hd, "header");
+    ghostsOf(".kvd-intent");
+    std::string why;
+    const ORQ::EPendingReplacement result =
+        ORQ::FinishPendingReplacementOf(hd, ORQ::kLineFileExtensions, &why);
+    ghostsOf("");
+    EXPECT_EQ(result, ORQ::PENDING_NONE) << why;
 }

@@ -11,12 +11,14 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <filesystem>
 #include <initializer_list>
 #include <memory>
 #include <set>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 using kvdtest::FileExists;
@@ -99,6 +101,25 @@ TEST(FileGroupReplacement, ReplacesEveryMemberAndLeavesNothingBeside) {
         << "no record and no temporary once the group is in place";
 }
 
+// Each new file of a line is dated past the one it replaces, even one dated ahead of this
+// computer's clock (another computer's, or a write within the storage's time step): a reader
+// that notes a header by its size and time sees every replacement.
+TEST(FileGroupReplacement, TheNewFilesOfALineAreDatedPastTheOldOnes) {
+    TempDir dir;
+    WriteFile(dir.File("a.hd"), "old header");
+    WriteFile(dir.File("a.dt1"), "old traces");
+    const time_t ahead = std::time(nullptr) + 3600;
+    const timespec times[2] = {{ahead, 0}, {ahead, 500000000}};
+    for (const char *name : {"a.hd", "a.dt1"})
+        ASSERT_EQ(::utimensat(AT_FDCWD, dir.File(name).c_str(), times, 0), 0);
+    ASSERT_TRUE(WritePair(dir.Path(), "new header", "new traces"));
+    for (const char *name : {"a.hd", "a.dt1"}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(dir.File(name).c_str(), &st), 0);
+        EXPECT_EQ(ReadFile(dir.File(name)).substr(0, 3), "new");
+        EXPECT_GT(st.st_mtim.tv_sec, ahead) << name << " is not dated past the file it replaced";
+    }
+}
 // The write faults of a group's options reach the writes of each of its members and of its record.
 TEST(FileGroupReplacement, WriteFaultsOfItsOptionsReachEveryMemberAndTheRecord) {
     TempDir dir;
