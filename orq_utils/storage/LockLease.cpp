@@ -19,22 +19,6 @@ std::string MakerKey(const std::string &host, long pid) {
     return host + " " + std::to_string(pid);
 }
 
-// The host and process a maker's token names ("<host>-<pid>-<count>-<time>").
-bool MakerOfToken(const std::string &token, std::string &host, long &pid) {
-    size_t end = token.size();
-    for (int field = 0; field < 2; ++field) {
-        end = token.rfind('-', end - 1);
-        if (end == std::string::npos || end == 0)
-            return false;
-    }
-    const size_t start = token.rfind('-', end - 1);
-    if (start == std::string::npos)
-        return false;
-    host = token.substr(0, start);
-    pid = std::atol(token.c_str() + start + 1);
-    return pid > 0;
-}
-
 // Whether process pid of this computer may still run.
 bool RunsHere(long pid) {
     return pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;

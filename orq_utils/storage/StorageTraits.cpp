@@ -171,10 +171,7 @@ std::string NewMakerToken() {
            "-" + std::to_string(now);
 }
 
-namespace {
-
-// The maker a token names: its host and process (the token is "<host>-<pid>-<count>-<time>").
-bool MakerOf(const std::string &token, std::string &host, long &pid) {
+bool MakerOfToken(const std::string &token, std::string &host, long &pid) {
     size_t end = token.size();
     for (int field = 0; field < 2; ++field) {
         end = token.rfind('-', end - 1);
@@ -189,12 +186,10 @@ bool MakerOf(const std::string &token, std::string &host, long &pid) {
     return pid > 0;
 }
 
-} // namespace
-
 bool MakerMayLive(const std::string &token, time_t modified, time_t staleSeconds) {
     std::string host;
     long pid = 0;
-    if (!MakerOf(token, host, pid) || host != ThisHostName())
+    if (!MakerOfToken(token, host, pid) || host != ThisHostName())
         return std::time(nullptr) - modified < staleSeconds;
     return pid == ::getpid() || ::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH;
 }

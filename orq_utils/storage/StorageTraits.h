@@ -105,6 +105,8 @@ ORQ_UTILS_API void RemoveProbeLeftover(const std::string &path);
 // This computer's name, and a token no other maker of a file has: "<host>-<pid>-<count>-<time>".
 ORQ_UTILS_API std::string ThisHostName();
 ORQ_UTILS_API std::string NewMakerToken();
+// The host and process a maker's token names; false for a text that is no such token.
+bool MakerOfToken(const std::string &token, std::string &host, long &pid);
 // Whether the maker a token names may still be at work: one of this computer while its process
 // runs, any other (or a token that names none) until modified is staleSeconds old.
 ORQ_UTILS_API bool MakerMayLive(const std::string &token, time_t modified, time_t staleSeconds);

@@ -335,7 +335,8 @@ TEST(LWCDefinitionLogic, NumberFieldsFilterAndClampAsTyped) {
         if (row.action == Logic::TYPED_REFUSE)
             continue;
         EXPECT_EQ(row.shown, typed.changed ? typed.text : std::string(row.text));
-        if (row.action == Logic::TYPED_TAKE)
+        if (row.action == Logic::TYPED_TAKE) {
             EXPECT_DOUBLE_EQ(row.value, typed.value);
+        }
     }
 }
