@@ -10,6 +10,7 @@
 #include "tests/support/GridProject.h"
 #include "tests/support/TestSupport.h"
 
+#include "bench/BenchStart.h"
 #include "bench/MedianReporter.h"
 #include "bench/PlainRead.h"
 
@@ -157,11 +158,7 @@ BENCHMARK(BM_GpsWriteBack)
 } // namespace
 
 int main(int argc, char **argv) {
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    InitializeInterleaved(argc, argv);
     kvdtest::CaptureSink quiet;
     CMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);

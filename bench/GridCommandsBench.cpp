@@ -32,6 +32,7 @@
 // "map_draws" how often the plan view drew its whole map for them. Needs a display
 // (xvfb-run -a).
 
+#include "BenchStart.h"
 #include "KVD3/KVDXmlFile.h"
 #include "KVD_Edit/app/document/FocusEntryList.h"
 #include "KVD_Edit/app/document/KVDVDoc.h"
@@ -95,17 +96,6 @@ double ProcessCpuSeconds() {
     timespec t{};
     clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
     return static_cast<double>(t.tv_sec) + t.tv_nsec * 1e-9;
-}
-
-// Runs the toolkit until nothing is waiting.
-void RunUntilIdle() {
-    for (int round = 0; round < 1000; ++round) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        const bool more = wxTheApp->ProcessIdle();
-        if (!more && !wxTheApp->Pending() && !wxTheApp->HasPendingEvents())
-            break;
-    }
 }
 
 // The projects measured: the lines of ManyLines (X and Y lines in turn, side by side), or those
@@ -221,7 +211,7 @@ struct SProject {
         Clock::time_point counted = start;
         const Clock::time_point limit = start + std::chrono::milliseconds(kLongestMs);
         for (bool first = true;; first = false) {
-            RunUntilIdle();
+            RunToolkitUntilIdle();
             // Whatever the last repaint did is done once the program is idle again.
             if (first || lastPaint > counted) {
                 counted = lastPaint;
@@ -771,14 +761,10 @@ int main(int argc, char **argv) {
         return 0;
     }
     // Repetitions of the commands and their baselines run in turn, not one side first.
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    InitializeInterleaved(argc, argv);
     // The program's start-up is not part of a command.
     kvdtest::gui::App();
-    RunUntilIdle();
+    RunToolkitUntilIdle();
     CMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();

@@ -10,6 +10,7 @@
 // but never drawn again during the work), repetitions of the two interleaved, and the cost of
 // the ticks printed per size.
 
+#include "BenchStart.h"
 #include "KVD_Edit/app/document/KVDVDoc.h"
 #include "KVD_Edit/app/grid/ChildFrame.h"
 #include "KVD_Edit/app/grid/KVDGridView.h"
@@ -75,13 +76,7 @@ Project &TheProject(int lines) {
 
 // Runs the toolkit until nothing is waiting, then paints what is still to be painted.
 void RunUntilIdle(wxWindow *frame) {
-    for (int round = 0; round < 1000; ++round) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        const bool more = wxTheApp->ProcessIdle();
-        if (!more && !wxTheApp->Pending() && !wxTheApp->HasPendingEvents())
-            break;
-    }
+    RunToolkitUntilIdle();
     if (frame)
         frame->Update();
 }
@@ -284,11 +279,7 @@ int main(int argc, char **argv) {
         _exit(result);
     }
     // The repetitions of the open with and without ticks run in turn, not one side first.
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    InitializeInterleaved(argc, argv);
     // The program's start-up is not part of an open.
     kvdtest::gui::App();
     RunUntilIdle(nullptr);

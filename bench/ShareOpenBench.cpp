@@ -8,6 +8,7 @@
 // Built from a program that reads one line at a time, the same benchmark times such an open, to
 // run side by side with this one.
 
+#include "BenchStart.h"
 #include "KVD_Edit/app/document/KVDVDoc.h"
 #include "KVD_Edit/app/grid/ChildFrame.h"
 #include "KVD_Edit/app/grid/KVDGridView.h"
@@ -63,16 +64,6 @@ SShared &Shared() {
     return shared;
 }
 
-void RunUntilIdle() {
-    for (int round = 0; round < 1000; ++round) {
-        wxTheApp->Yield(true);
-        wxTheApp->ProcessPendingEvents();
-        const bool more = wxTheApp->ProcessIdle();
-        if (!more && !wxTheApp->Pending() && !wxTheApp->HasPendingEvents())
-            break;
-    }
-}
-
 void BM_ShareBareReads(benchmark::State &state) {
     SShared &s = Shared();
     if (!s.share.IsMounted()) {
@@ -97,7 +88,7 @@ void BM_ShareOpen(benchmark::State &state) {
     for (auto _ : state) {
         wxDocument *opened = app.GetDocManager()->CreateDocument(s.path, wxDOC_SILENT);
         auto *doc = opened ? dynamic_cast<CKVDVDoc *>(opened) : nullptr;
-        RunUntilIdle();
+        RunToolkitUntilIdle();
         auto *frame = doc ? dynamic_cast<CChildFrame *>(doc->GetFrame()) : nullptr;
         const bool whole =
             frame && frame->GetGridView() && frame->GetGridView()->GetNumRows() == s.lines;
@@ -106,7 +97,7 @@ void BM_ShareOpen(benchmark::State &state) {
             doc->Modify(false);
             doc->Close();
             doc->DeleteAllViews();
-            RunUntilIdle();
+            RunToolkitUntilIdle();
         }
         state.ResumeTiming();
         if (!whole) {
@@ -122,13 +113,9 @@ BENCHMARK(BM_ShareOpen)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillise
 } // namespace
 
 int main(int argc, char **argv) {
-    std::vector<char *> args(argv, argv + argc);
-    char interleave[] = "--benchmark_enable_random_interleaving=true";
-    args.insert(args.begin() + 1, interleave);
-    int count = static_cast<int>(args.size());
-    benchmark::Initialize(&count, args.data());
+    InitializeInterleaved(argc, argv);
     kvdtest::gui::App();
-    RunUntilIdle();
+    RunToolkitUntilIdle();
     CMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
