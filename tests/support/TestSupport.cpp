@@ -1,5 +1,9 @@
 #include "tests/support/TestSupport.h"
 
+#include "Tamsel/Tamsel.h"
+#include "orq_utils/storage/FileReplacement.h"
+#include "tests/support/RadarLineGenerator.h"
+
 #include <csignal>
 #include <cstdlib>
 #include <ctime>
@@ -102,6 +106,24 @@ std::string CaptureSink::AllTexts() const {
         all += m.text;
     }
     return all;
+}
+
+SLineGroupWrite WriteLineGroup(const std::string &base, int traces,
+                               const ORQ::CFileGroupReplacement::SOptions &options) {
+    kvdgen::SRadarLine radar;
+    radar.traces = traces;
+    radar.step = 10.0 / (traces - 1);
+    radar.samples = 16;
+    radar.synthetic = false;
+    const std::string hd = kvdgen::RadarHeaderText(radar), dt1 = kvdgen::RadarTraceBytes(radar);
+    ORQ::CFileGroupReplacement group(ORQ::kLineFileExtensions, options);
+    ORQ::CFileReplacement &h = group.Add(base + ".hd");
+    ORQ::CFileReplacement &d = group.Add(base + ".dt1");
+    SLineGroupWrite result;
+    result.written = h.Open() && h.Write(hd.data(), hd.size()) && h.Finish() && d.Open() &&
+                     d.Write(dt1.data(), dt1.size()) && d.Finish();
+    result.committed = group.Commit();
+    return result;
 }
 
 } // namespace kvdtest

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "orq_utils/MessageSink.h"
+#include "orq_utils/storage/FileGroupReplacement.h"
 
 #include <sys/resource.h>
 
@@ -78,5 +79,15 @@ private:
     std::vector<Message> m_messages;
     std::deque<int> m_answers;
 };
+
+// Replaces the radar line base (base + ".hd", ".dt1") as the program's writers do, as one group,
+// with a generated line of traces traces (16 samples, 10 m long); the group's options may stop
+// it part-way. What became of the write: its two temporaries written, and the group committed.
+struct SLineGroupWrite {
+    bool written = false;
+    bool committed = false;
+};
+SLineGroupWrite WriteLineGroup(const std::string &base, int traces,
+                               const ORQ::CFileGroupReplacement::SOptions &options = {});
 
 } // namespace kvdtest

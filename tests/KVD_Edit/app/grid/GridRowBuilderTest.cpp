@@ -731,20 +731,11 @@ namespace {
 // Replaces a line's header and trace file (base + ".hd", ".dt1") as one group with a line of
 // traces traces, stopped after its record as a kill would stop it: the new pair counts.
 void ReplaceLineStoppedAfterRecord(const std::string &base, int traces) {
-    SRadarLine radar;
-    radar.traces = traces;
-    radar.step = 10.0 / (traces - 1);
-    radar.samples = 16;
-    radar.synthetic = false;
-    const std::string hd = RadarHeaderText(radar), dt1 = RadarTraceBytes(radar);
     ORQ::CFileGroupReplacement::SOptions stopped;
     stopped.stopAfter = ORQ::CFileGroupReplacement::STEP_RECORD;
-    ORQ::CFileGroupReplacement group(ORQ::kLineFileExtensions, stopped);
-    ORQ::CFileReplacement &h = group.Add(base + ".hd");
-    ORQ::CFileReplacement &d = group.Add(base + ".dt1");
-    EXPECT_TRUE(h.Open() && h.Write(hd.data(), hd.size()) && h.Finish());
-    EXPECT_TRUE(d.Open() && d.Write(dt1.data(), dt1.size()) && d.Finish());
-    EXPECT_FALSE(group.Commit());
+    const SLineGroupWrite write = WriteLineGroup(base, traces, stopped);
+    EXPECT_TRUE(write.written);
+    EXPECT_FALSE(write.committed);
 }
 
 // Hooks that run a step when the first line registers: after the load read its folder.

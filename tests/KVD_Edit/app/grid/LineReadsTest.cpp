@@ -21,18 +21,8 @@ namespace {
 
 // Writes the line base (.hd and .dt1) of traces traces as the program's writers do: one group.
 void WriteLine(const std::string &base, int traces) {
-    SRadarLine radar;
-    radar.traces = traces;
-    radar.step = 10.0 / (traces - 1);
-    radar.samples = 16;
-    radar.synthetic = false;
-    const std::string hd = RadarHeaderText(radar), dt1 = RadarTraceBytes(radar);
-    ORQ::CFileGroupReplacement group(ORQ::kLineFileExtensions);
-    ORQ::CFileReplacement &h = group.Add(base + ".hd");
-    ORQ::CFileReplacement &d = group.Add(base + ".dt1");
-    EXPECT_TRUE(h.Open() && h.Write(hd.data(), hd.size()) && h.Finish());
-    EXPECT_TRUE(d.Open() && d.Write(dt1.data(), dt1.size()) && d.Finish());
-    EXPECT_TRUE(group.Commit());
+    const SLineGroupWrite write = WriteLineGroup(base, traces);
+    EXPECT_TRUE(write.written && write.committed);
 }
 
 // Lines L00.. of 21 traces in a folder written a while ago: its times tell a later change.
