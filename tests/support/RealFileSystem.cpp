@@ -311,6 +311,17 @@ bool RealFileSystem::FillLeaving(const std::string &file, long long bytes) {
 }
 
 bool RealFileSystem::ForgetFiles() {
+    // The kernel forgets for the whole machine: a test that makes it do so runs alone, which
+    // the suite's build gives the tests named *KernelForgot* (ctest runs each test with its name
+    // as the filter).
+    const std::string arguments = ReadFile("/proc/self/cmdline");
+    if (arguments.find("--gtest_filter=") != std::string::npos &&
+        arguments.find("KernelForgot") == std::string::npos) {
+        std::fprintf(stderr, "ForgetFiles: only a test named *KernelForgot* runs alone; name "
+                             "this one so\n");
+        errno = EPERM;
+        return false;
+    }
     ::sync();
     const int fd = ::open("/proc/sys/vm/drop_caches", O_WRONLY | O_CLOEXEC);
     const bool done = fd >= 0 && ::write(fd, "2", 1) == 1;

@@ -91,7 +91,8 @@ public:
     // Makes the kernel forget the files and names it keeps in memory that nothing holds open
     // (echo 2 > /proc/sys/vm/drop_caches), as it does under memory pressure or after a while:
     // FUSE drivers (but ntfs-3g) then give such a file a new number when it is next looked at.
-    // false when the kernel refused.
+    // false when the kernel refused. It forgets for the whole machine, so a test that calls it
+    // is named *KernelForgot* and runs alone (false, EPERM, in a test named otherwise).
     static bool ForgetFiles();
 
     // What the file system's own checker (fsck.fat, read-only) finds wrong with its folders'

@@ -711,7 +711,7 @@ TEST(GpsCommandsGui, TheOpenAndAReloadOpenNoFileForWriting) {
 // it was: no question whether another program changed the project, which nothing did.
 class ReadOnlyStorage : public ::testing::TestWithParam<RealFileSystem::Kind> {};
 
-TEST_P(ReadOnlyStorage, OpensEveryLineSilentlyAndASaveSaysOnceWhyNothingWasWritten) {
+TEST_P(ReadOnlyStorage, OpensEveryLineSilentlyAndAfterTheKernelForgotASaveSaysOnceWhy) {
     RealFileSystem fs(GetParam());
     if (!fs.IsMounted())
         GTEST_SKIP() << RealFileSystem::NameOf(GetParam()) << " not mounted: " << fs.Reason();
