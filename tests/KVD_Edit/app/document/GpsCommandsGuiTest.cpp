@@ -991,3 +991,33 @@ TEST(ShareOpen, ReadsEachLineInAFewRequestsAndWritesNothing) {
                 << write << " sent by an open of " << (open == &fresh ? "a fresh" : "a settled")
                 << " project";
 }
+
+// The open of a project on a share reads the lines by several readers at once, and the
+// fiducial import reads their marks ahead the same way: the project it gives is the one the
+// same files give on the local disk, read one line after another, whether the share's folder
+// was just written (every line read again through the pair reader) or has settled (read
+// through its listing). The lines carry 0 to 3 marks each, so that a line given another's
+// marks shows.
+TEST(ShareOpen, GivesTheProjectOfAnOpenOfItsLinesOneByOne) {
+    RealFileSystem share(RealFileSystem::Kind::Sshfs, RealFileSystem::Clients::Two);
+    if (!share.IsMounted())
+        GTEST_SKIP() << "sshfs not mounted: " << share.Reason();
+    constexpr int kLines = 60;
+    GridProjectLayout layout = ManyLines(kLines);
+    for (int i = 0; i < kLines; ++i)
+        layout.lines[i].fiducials = i % 4;
+    const auto opened = [&](const std::string &folder, bool settled) {
+        EXPECT_TRUE(MadeFolder(folder));
+        const std::string path = WriteGridProject(folder, layout);
+        if (settled)
+            std::this_thread::sleep_for(std::chrono::seconds(3));
+        OpenedProject p(path, kLines);
+        EXPECT_TRUE(Sink().Messages().empty()) << Sink().AllTexts();
+        return p.doc ? p.Xml() : std::string();
+    };
+    TempDir local;
+    const std::string oneByOne = opened(local.File("grid"), false);
+    ASSERT_NE(oneByOne.find("FIDComment"), std::string::npos) << oneByOne;
+    EXPECT_EQ(opened(share.Path() + "/fresh", false), oneByOne);
+    EXPECT_EQ(opened(share.Path() + "/settled", true), oneByOne);
+}
