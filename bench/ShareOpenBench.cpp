@@ -1,9 +1,9 @@
-// The open of a project of 1,000 lines on a share, as two computers mount it (sshfs without the
-// client's cache of names and attributes), over a network that holds every chunk of bytes 1 ms
-// each way (a relay on the loopback): BM_ShareOpen, the document opened and the program idle with
-// the grid filled, against BM_ShareBareReads, the project file and every line's header read one
-// after the other with plain reads, the least an open that waits for each request in turn must
-// wait. Needs a display (xvfb-run -a) and, as root with /dev/fuse, mounts the share itself.
+// The open of a project of 1,000 and of 10,000 lines on a share, as two computers mount it (sshfs
+// without the client's cache of names and attributes), over a network that holds every chunk of
+// bytes 1 ms each way (a relay on the loopback): BM_ShareOpen, the document opened and the program
+// idle with the grid filled, against BM_ShareBareReads, the project file and every line's header
+// read one after the other with plain reads, the least an open that waits for each request in turn
+// must wait. Needs a display (xvfb-run -a) and, as root with /dev/fuse, mounts the share itself.
 //
 // Built from a program that reads one line at a time, the same benchmark times such an open, to
 // run side by side with this one.
@@ -44,7 +44,10 @@ struct SShared {
           lines(lines) {
         if (!share.IsMounted())
             return;
-        path = kvdtest::WriteGridProject(share.Path(), kvdtest::ManyLines(lines, 2));
+        // Written on the server's side, where the network's delay does not hold the writes.
+        const std::string served =
+            kvdtest::WriteGridProject(share.Served(), kvdtest::ManyLines(lines, 2));
+        path = share.Path() + served.substr(share.Served().size());
         for (int i = 0; i < lines; ++i) {
             char name[32];
             std::snprintf(name, sizeof name, "/LINE%04d.hd", i);
@@ -59,13 +62,18 @@ struct SShared {
     std::vector<std::string> headers;
 };
 
-SShared &Shared() {
-    static SShared shared(1000);
-    return shared;
+// The share of the size asked for; the one of another size before it is unmounted first.
+SShared &Shared(int lines) {
+    static std::unique_ptr<SShared> shared;
+    if (!shared || shared->lines != lines) {
+        shared.reset();
+        shared = std::make_unique<SShared>(lines);
+    }
+    return *shared;
 }
 
 void BM_ShareBareReads(benchmark::State &state) {
-    SShared &s = Shared();
+    SShared &s = Shared(static_cast<int>(state.range(0)));
     if (!s.share.IsMounted()) {
         state.SkipWithError(s.share.Reason().c_str());
         return;
@@ -79,7 +87,7 @@ void BM_ShareBareReads(benchmark::State &state) {
 }
 
 void BM_ShareOpen(benchmark::State &state) {
-    SShared &s = Shared();
+    SShared &s = Shared(static_cast<int>(state.range(0)));
     if (!s.share.IsMounted()) {
         state.SkipWithError(s.share.Reason().c_str());
         return;
@@ -107,8 +115,15 @@ void BM_ShareOpen(benchmark::State &state) {
     }
 }
 
-BENCHMARK(BM_ShareBareReads)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ShareOpen)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+// Three rounds of 1,000 lines; one of 10,000, which takes minutes read one by one.
+BENCHMARK(BM_ShareBareReads)
+    ->Arg(1000)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShareOpen)->Arg(1000)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShareBareReads)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShareOpen)->Arg(10000)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -119,10 +134,13 @@ int main(int argc, char **argv) {
     CMedianReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const double bare = reporter.Get("BM_ShareBareReads"), open = reporter.Get("BM_ShareOpen");
-    if (bare > 0 && open > 0)
-        std::printf("\nThe open of %d lines over the share, %d ms each way (medians, ms):\n"
-                    "bare reads %.0f, open %.0f, ratio %.2f\n",
-                    Shared().lines, kDelayMs, bare, open, open / bare);
+    for (int lines : {1000, 10000}) {
+        const double bare = reporter.Get("BM_ShareBareReads", lines);
+        const double open = reporter.Get("BM_ShareOpen", lines);
+        if (bare > 0 && open > 0)
+            std::printf("\nThe open of %d lines over the share, %d ms each way (medians, ms):\n"
+                        "bare reads %.0f, open %.0f, ratio %.2f\n",
+                        lines, kDelayMs, bare, open, open / bare);
+    }
     return 0;
 }

@@ -95,6 +95,10 @@ public:
     // is named *KernelForgot* and runs alone (false, EPERM, in a test named otherwise).
     static bool ForgetFiles();
 
+    // The folder a share's server serves, as the server's computer sees it (empty for a
+    // stick): what is written there reaches the share without the network's delay.
+    const std::string &Served() const { return m_served; }
+
     // What the file system's own checker (fsck.fat, read-only) finds wrong with its folders'
     // entries, each finding on a line; empty when it finds nothing, or for a kind it does not
     // check (FAT32 alone: fusefat has been seen to give two names one short entry, which
