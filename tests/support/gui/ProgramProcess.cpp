@@ -63,6 +63,8 @@ CProgramProcess::CProgramProcess(const std::string &configHome,
                 close(error);
             }
         }
+        if (!place.folder.empty() && chdir(place.folder.c_str()) != 0)
+            _exit(126);
         execv(program.c_str(), argv.data());
         _exit(127);
     }

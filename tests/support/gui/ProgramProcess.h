@@ -25,11 +25,13 @@ inline constexpr bool kSanitizedBuild = false;
 // The editor program built beside the test programs (<build>/bin/KVD_Edit).
 std::string ProgramPath();
 
-// Where the program runs: its display (empty: the test's own) and the file that takes its
-// error output (empty: the test's own).
+// Where the program runs: its display (empty: the test's own), the file that takes its error
+// output (empty: the test's own) and its working folder, where its file dialogs start (empty:
+// the test's own).
 struct SProgramPlace {
     std::string display;
     std::string errorFile;
+    std::string folder = std::string();
 };
 
 // The program started with its settings under configHome ($XDG_CONFIG_HOME) and args on its

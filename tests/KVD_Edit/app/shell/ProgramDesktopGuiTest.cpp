@@ -510,7 +510,9 @@ TEST(ProgramDesktop, NewProjectRightAfterAStartIsSilent) {
     ASSERT_TRUE(EnsureFolder(SettingsFolder(config)));
     const std::string errors = home.File("errors.txt");
     const std::string &display = desktop.Display();
-    CProgramProcess program(config, {}, {display, errors});
+    // Run in home, where the file dialog starts: the new project's name alone is typed there,
+    // without a folder whose completion a loaded machine shows late.
+    CProgramProcess program(config, {}, {display, errors, home.Path()});
     ASSERT_TRUE(program.WaitForStartUp(IniIn(config), 30000)) << "the program did not start";
     const wxRect frame = desktop.WaitForWindow(kTitle, 20000, 500, true);
     ASSERT_FALSE(frame.IsEmpty());
@@ -534,16 +536,14 @@ TEST(ProgramDesktop, NewProjectRightAfterAStartIsSilent) {
     for (int attempt = 0; attempt < 3 && !gone; ++attempt) {
         if (attempt > 0)
             key("ctrl+a", 200);
-        for (char c : made)
-            key(c == '/'   ? std::string("slash")
-                : c == '.' ? std::string("period")
-                : c == '-' ? std::string("minus")
-                           : std::string(1, c),
-                10);
-        std::this_thread::sleep_for(std::chrono::milliseconds(500)); // the name's completion
+        for (char c : std::string("New.kvd"))
+            key(c == '.' ? std::string("period") : std::string(1, c), 10);
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
         key("Return", 0);
         gone = desktop.WaitForNoWindow("Please select new KVD file", 5000);
     }
+    if (!gone)
+        SaveArtifact(desktop.Grab(), "ProgramDesktop_NewProjectDialogStayed");
     EXPECT_TRUE(gone) << "the file dialog did not take the new project's name";
     for (int wait = 0; wait < 100 && !FileExists(made); ++wait)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
