@@ -255,16 +255,37 @@ void StoreGpsFixes(CGPSInfo *gps, const SGpsFileFixes &read, int set, int line, 
 
 } // namespace
 
+CGpsFilesReadAhead::SText CGpsFilesReadAhead::Read(const std::string &path) {
+    SText text;
+    text.read = ReadTextLines(path, text.lines, text.stamp);
+    return text;
+}
+
+const CGpsFilesReadAhead::SText *CGpsFilesReadAhead::Find(const std::string &path) const {
+    const auto at = m_texts.find(path);
+    return at == m_texts.end() ? nullptr : &at->second;
+}
+
 int CGPSDataSample::LoadGpsFile(CGPSInfo *gps, const char *path, int set, int line, int traces,
-                                ORQ::CStr &errors, bool traceLayerOnly, CGpsFileMemo *memo) {
-    const std::string found = path && *path ? ORQ::ResolveLinePath(path) : std::string();
+                                ORQ::CStr &errors, bool traceLayerOnly, CGpsFileMemo *memo,
+                                const CGpsFilesReadAhead *ahead) {
+    // A file read ahead was found by the caller, and is converted from what was read: the
+    // memo's check of the file would ask the storage again. One that did not read then is
+    // looked for again.
+    const CGpsFilesReadAhead::SText *early = ahead && path ? ahead->Find(path) : nullptr;
+    if (early && !early->read)
+        early = nullptr;
+    const std::string found = early           ? std::string(path)
+                              : path && *path ? ORQ::ResolveLinePath(path)
+                                              : std::string();
     const SGpsZoneChoice before = SGpsZoneChoice::Of(gps ? gps->GetLWCData() : nullptr);
     SGpsZoneChoice after;
     const SGpsFileFixes *read = nullptr;
     SGpsFileFixes fresh;
     uint64_t serial = 0;
     const int target = traceLayerOnly ? CGPSInfo::SOURCE_TRACE : CGPSInfo::SOURCE_RAW;
-    if (gps && memo && !found.empty() && (read = memo->Find(found, traces, before, after))) {
+    if (gps && memo && !early && !found.empty() &&
+        (read = memo->Find(found, traces, before, after))) {
         // A read kept without its fixes serves only a line that takes back what it built.
         if (read->summaryOnly && !gps->CanTakeBackBuilt(set, line, read->serial, traces, target)) {
             read = nullptr;
@@ -274,13 +295,16 @@ int CGPSDataSample::LoadGpsFile(CGPSInfo *gps, const char *path, int set, int li
         }
     }
     if (!read) {
-        std::vector<std::string> text;
-        ORQ::CFileStamp stamp;
-        if (!gps || found.empty() || !ReadTextLines(found, text, stamp)) {
+        CGpsFilesReadAhead::SText now;
+        if (!early && !found.empty())
+            now = CGpsFilesReadAhead::Read(found);
+        const CGpsFilesReadAhead::SText &text = early ? *early : now;
+        if (!gps || !text.read) {
             errors.AppendFormat("Unable to open File %s", path ? path : "");
             return -1;
         }
-        ConvertGpsFixes(gps, text, traces, fresh);
+        const ORQ::CFileStamp &stamp = text.stamp;
+        ConvertGpsFixes(gps, text.lines, traces, fresh);
         read = &fresh;
         if (memo) {
             const SGpsZoneChoice now = SGpsZoneChoice::Of(gps->GetLWCData());

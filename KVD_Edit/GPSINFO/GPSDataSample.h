@@ -9,6 +9,7 @@
 
 #include "orq_utils/Str.h"
 #include "orq_utils/storage/FileGroupReplacement.h"
+#include "orq_utils/storage/FileStamp.h"
 
 class CGPSInfo;
 class CGpsFileMemo;
@@ -22,6 +23,28 @@ class Tamsel;
 // CGPSDataSample::WriteToLineFiles, empty when the line's files were written or there was
 // nothing to write.
 using LineWriteDone = std::function<void(const ORQ::CStr &error)>;
+
+// The text of GPS files read ahead of their loads, each with the state of its file when read:
+// a load over a network share reads its lines' GPS files several at once, then loads each
+// from here instead of waiting for its requests one after another.
+class CGpsFilesReadAhead {
+public:
+    struct SText {
+        bool read = false; // false: the file did not open or read, or is no plain file
+        std::vector<std::string> lines;
+        ORQ::CFileStamp stamp;
+    };
+    // Reads the file at path (as found on disk). Thread-safe: reads of several files run at once.
+    static SText Read(const std::string &path);
+    // Keeps text as the read of the file at path.
+    void Keep(const std::string &path, SText text) { m_texts[path] = std::move(text); }
+    // The read of the file at path; nullptr when it was not read ahead.
+    const SText *Find(const std::string &path) const;
+    void Clear() { m_texts.clear(); }
+
+private:
+    std::unordered_map<std::string, SText> m_texts;
+};
 
 // Reads a line's GPS positions and elevations into the document's GPS data (GPS text files of
 // "Trace #" lines and "$GPGGA" sentences, the positions in the .dt1 trace headers, position and
@@ -53,9 +76,11 @@ public:
     // (duplicates included), or -1 when the file does not open. Problems are appended to
     // errors. With memo, the fixes of a file that memo kept unchanged since, read for as many
     // traces under the same zone choice, are stored as the read of them gave them, without
-    // reading and converting them again; a file read is kept there.
+    // reading and converting them again; a file read is kept there. A file ahead read (path as
+    // given) is taken from there, as it was read, and converted.
     int LoadGpsFile(CGPSInfo *gps, const char *path, int set, int line, int traces,
-                    ORQ::CStr &errors, bool traceLayerOnly, CGpsFileMemo *memo = nullptr);
+                    ORQ::CStr &errors, bool traceLayerOnly, CGpsFileMemo *memo = nullptr,
+                    const CGpsFilesReadAhead *ahead = nullptr);
 
     // The line's trace layer: from the trace headers when the header's GPS type is 3
     // (latitude/longitude), else from the GPS file when one is named, else from the raw fixes

@@ -12,6 +12,7 @@
 #include "KVD_Edit/app/grid/GridRowFormatter.h"
 #include "KVD_Edit/app/grid/GridSelection.h"
 #include "KVD_Edit/app/grid/KVDGridView.h"
+#include "KVD_Edit/app/grid/LineReads.h"
 #include "KVD_Edit/app/grid/SplitterLayout.h"
 #include "KVD_Edit/app/shell/CodeLogger.h"
 #include "KVD_Edit/app/shell/CommandIds.h"
@@ -57,9 +58,18 @@ public:
             return -1;
         ORQ::CStr text;
         const int fixes = CGPSDataSample().LoadGpsFile(gps, path.c_str(), set, line, traces, text,
-                                                       false, &m_gpsFiles);
+                                                       false, &m_gpsFiles, &m_ahead);
         errors = text;
         return fixes;
+    }
+    void ReadGpsFilesAhead(const std::vector<std::string> &paths, int readers) override {
+        if (!m_doc.GetGPSInfo())
+            return;
+        std::vector<CGpsFilesReadAhead::SText> texts(paths.size());
+        ForEachAtOnce(paths.size(), readers,
+                      [&](size_t i) { texts[i] = CGpsFilesReadAhead::Read(paths[i]); });
+        for (size_t i = 0; i < paths.size(); ++i)
+            m_ahead.Keep(paths[i], std::move(texts[i]));
     }
     int LoadTopoFile(const std::string &path, int set, int line, int traces) override {
         CGPSInfo *gps = m_doc.GetGPSInfo();
@@ -95,6 +105,8 @@ private:
     CChildFrame &m_frame;
     IGridDocument &m_doc;
     CGpsFileMemo &m_gpsFiles;
+    // The load's GPS files read ahead (on a share), by their paths as the load gives them.
+    CGpsFilesReadAhead m_ahead;
     // The rows whose GPS file was attached (the load's rows: they live until it ends).
     std::vector<const SGridInfo *> m_attached;
 };

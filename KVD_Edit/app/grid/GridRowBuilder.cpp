@@ -137,6 +137,8 @@ public:
     void RegisterLine();
     // Loads the GPS and topography files the project attaches to the line.
     void LoadAttachedFiles();
+    // Adds the GPS files LoadAttachedFiles loads, as it finds them, to paths.
+    void AttachedGpsFiles(std::vector<std::string> &paths);
     // GPS and topography files beside the trace file, or in its headers.
     void FindFilesBeside();
 
@@ -508,6 +510,22 @@ void CGridRowBuild::LoadAttachedFiles() {
     }
 }
 
+void CGridRowBuild::AttachedGpsFiles(std::vector<std::string> &paths) {
+    if (m_fileCount < 2 || !m_isRadar)
+        return;
+    for (int k = 0; k < m_fileCount; ++k) {
+        ORQ::CKvdDataBlockInterface::SFileInfo entry;
+        if (m_dbi->GetFileInfo(&entry, k, m_line, LT_ANY, -1, kByType) != 1 ||
+            Interface::IsGPRData(entry.extension) ||
+            Upper(entry.extension).find("CTP") != std::string::npos ||
+            Upper(entry.extension).find("GPS") == std::string::npos)
+            continue;
+        const std::string path = FoundOrJoined(std::string(entry.path) + ".GPS");
+        if (!path.empty())
+            paths.push_back(path);
+    }
+}
+
 // An attached topography file: loaded, or failed.
 void CGridRowBuild::LoadTopoFile(const ORQ::CKvdDataBlockInterface::SFileInfo &entry) {
     const std::string topoPath = std::string(entry.path) + ".CTP";
@@ -629,6 +647,30 @@ void ReadLines(const CGridRowBuilder::SInput &input, CLineFileFinder &finder, SP
         }
     }
     pass.reads.ReadAll(CLineReads::ReadersFor(input.projectFolder));
+}
+
+// On a share, the GPS files the project attaches to its lines are read before the rows are
+// built, several at once, as their lines were: the rows' build then loads each as read.
+void ReadGpsFilesAhead(const CGridRowBuilder::SInput &input, IGridLoadHooks &hooks,
+                       CLineFileFinder &finder, SPassReads &pass) {
+    const int readers = CLineReads::ReadersFor(input.projectFolder);
+    if (readers <= 1)
+        return;
+    ORQ::CKvdDataBlockInterface_V110 *dbi = input.dbi;
+    CGridRowBuilder::SResult unused;
+    std::vector<std::string> paths;
+    const int lineCount = dbi->GetNumLines(-1, LT_ANY);
+    for (int i = 0; i < lineCount; ++i) {
+        const int fileCount = dbi->GetFileCount(i, -1, LT_ANY, kByType);
+        for (int j = 0; j < fileCount; ++j) {
+            CGridRowBuild build(input, hooks, finder, pass, unused, i, j, fileCount);
+            if (build.ReadEntry())
+                build.AttachedGpsFiles(paths);
+        }
+    }
+    std::sort(paths.begin(), paths.end());
+    paths.erase(std::unique(paths.begin(), paths.end()), paths.end());
+    hooks.ReadGpsFilesAhead(paths, readers);
 }
 
 // Lines the open names because an edit of one could not be told from an edit of another: names
@@ -897,6 +939,7 @@ CGridRowBuilder::SResult CGridRowBuilder::Build(const SInput &input, IGridLoadHo
     CLineFileFinder finder(&names);
     SPassReads pass;
     ReadLines(input, finder, pass);
+    ReadGpsFilesAhead(input, hooks, finder, pass);
     std::set<std::string> lineFolders;
     result.headers.reserve(static_cast<size_t>(std::max(lineCount, 0)));
     std::string unplaced;

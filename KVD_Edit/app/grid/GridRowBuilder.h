@@ -29,6 +29,10 @@ public:
     // negative value when it failed; error text goes to errors.
     virtual int LoadGpsFile(const std::string &path, int set, int line, int traces,
                             std::string &errors) = 0;
+    // Reads the GPS files at paths (as LoadGpsFile is given them) before they are loaded,
+    // readers at once; a later LoadGpsFile of one takes it as read then. Hooks without GPS data
+    // read none.
+    virtual void ReadGpsFilesAhead(const std::vector<std::string> & /*paths*/, int /*readers*/) {}
     // Reads a topography (position/elevation) file into a line (CGPSDataSample::LoadTopoFile):
     // 0 when it loaded, else a negative value. Hooks without GPS data read none.
     virtual int LoadTopoFile(const std::string & /*path*/, int /*set*/, int /*line*/,

@@ -993,19 +993,22 @@ TEST(ShareOpen, ReadsEachLineInAFewRequestsAndWritesNothing) {
 }
 
 // The open of a project on a share reads the lines by several readers at once, and the
-// fiducial import reads their marks ahead the same way: the project it gives is the one the
-// same files give on the local disk, read one line after another, whether the share's folder
-// was just written (every line read again through the pair reader) or has settled (read
-// through its listing). The lines carry 0 to 3 marks each, so that a line given another's
-// marks shows.
+// fiducial import and the GPS files' load read theirs ahead the same way: the project and GPS
+// data it gives are those the same files give on the local disk, read one line after another,
+// whether the share's folder was just written (every line read again through the pair reader)
+// or has settled (read through its listing). The lines carry 0 to 3 marks and 2 to 4 GPS fixes
+// each, so that a line given another's marks or fixes shows.
 TEST(ShareOpen, GivesTheProjectOfAnOpenOfItsLinesOneByOne) {
     RealFileSystem share(RealFileSystem::Kind::Sshfs, RealFileSystem::Clients::Two);
     if (!share.IsMounted())
         GTEST_SKIP() << "sshfs not mounted: " << share.Reason();
     constexpr int kLines = 60;
     GridProjectLayout layout = ManyLines(kLines);
-    for (int i = 0; i < kLines; ++i)
+    for (int i = 0; i < kLines; ++i) {
         layout.lines[i].fiducials = i % 4;
+        layout.lines[i].gpsBeside = layout.lines[i].gpsEntry = true;
+        layout.lines[i].gpsFixes = 2 + i % 3;
+    }
     const auto opened = [&](const std::string &folder, bool settled) {
         EXPECT_TRUE(MadeFolder(folder));
         const std::string path = WriteGridProject(folder, layout);
@@ -1013,11 +1016,18 @@ TEST(ShareOpen, GivesTheProjectOfAnOpenOfItsLinesOneByOne) {
             std::this_thread::sleep_for(std::chrono::seconds(3));
         OpenedProject p(path, kLines);
         EXPECT_TRUE(Sink().Messages().empty()) << Sink().AllTexts();
-        return p.doc ? p.Xml() : std::string();
+        if (!p.doc)
+            return std::string();
+        std::string gps;
+        for (const CGPSInfo::SSetRecord &set : p.doc->GetGPSInfo()->Sets())
+            for (const CGPSInfo::SLineRecord &line : set.lines)
+                gps += line.name + " " + std::to_string(line.lastGpsTrace) + "\n";
+        return p.Xml() + "\n" + gps;
     };
     TempDir local;
     const std::string oneByOne = opened(local.File("grid"), false);
     ASSERT_NE(oneByOne.find("FIDComment"), std::string::npos) << oneByOne;
+    ASSERT_NE(oneByOne.find("\nLINE0001 3\n"), std::string::npos) << oneByOne;
     EXPECT_EQ(opened(share.Path() + "/fresh", false), oneByOne);
     EXPECT_EQ(opened(share.Path() + "/settled", true), oneByOne);
 }
