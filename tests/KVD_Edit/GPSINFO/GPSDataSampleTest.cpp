@@ -479,3 +479,23 @@ TEST_F(WriteBackFixture, FailedWriteOfEitherFileLeavesBothByteIdentical) {
     EXPECT_EQ(kvdtest::ReadFile(dt1Path), dt12);
     EXPECT_EQ(Listing(), files);
 }
+
+// A GPS file read ahead of its load (a share's open) is loaded as it was read then, not read
+// again: its text there counts though the file changed since. One whose read ahead failed (not
+// there yet) is looked for and read at the load.
+TEST_F(GpsFixture, AFileReadAheadIsLoadedAsReadAndOneNotReadIsReadAtTheLoad) {
+    const std::string early = Write("early.gps", kTwoFixes);
+    const std::string late = dir.File("late.gps");
+    CGpsFilesReadAhead ahead;
+    for (const std::string &path : {early, late})
+        ahead.Keep(path, CGpsFilesReadAhead::Read(path));
+    Write("early.gps", "Trace #1\n" + Gga("4330.0000", 'N', "08015.0000", 'W', 1) + "\n");
+    Write("late.gps", kTwoFixes);
+    reader.AddLine(&gps, 0, 0, 0, 0.05, 15, "early");
+    reader.AddLine(&gps, 0, 0, 1, 0.05, 15, "late");
+    EXPECT_EQ(reader.LoadGpsFile(&gps, early.c_str(), 0, 0, 15, errors, false, nullptr, &ahead), 2);
+    EXPECT_EQ(reader.LoadGpsFile(&gps, late.c_str(), 0, 1, 15, errors, false, nullptr, &ahead), 2);
+    EXPECT_EQ(errors, "");
+    EXPECT_EQ(gps.FindLine(0, 0, -1)->lastGpsTrace, 11);
+    EXPECT_EQ(gps.FindLine(0, 1, -1)->lastGpsTrace, 11);
+}
