@@ -13,21 +13,23 @@ bool Whole(double v) {
     return std::isfinite(v) && v == std::floor(v) && std::fabs(v) < 1e9;
 }
 
-// x * a / 255 rounded to the nearest, as the backend multiplies 8-bit values.
-inline uint32_t Multiply(uint32_t x, uint32_t a) {
-    const uint32_t t = x * a + 0x80;
-    return ((t >> 8) + t) >> 8;
+// Each of the two 8-bit values in the bytes 0 and 2 of x times a / 255, rounded to the nearest
+// as the backend multiplies 8-bit values.
+inline uint32_t MultiplyPair(uint32_t x, uint32_t a) {
+    uint32_t t = (x & 0x00FF00FFu) * a + 0x00800080u;
+    t = (t + ((t >> 8) & 0x00FF00FFu)) >> 8;
+    return t & 0x00FF00FFu;
 }
 
-// One 32-bit pixel s laid over d: each channel s + d * (255 - alpha of s), saturated.
+// One 32-bit pixel s laid over d: each channel s + d * (255 - alpha of s), at most 255.
 inline uint32_t OverPixel(uint32_t s, uint32_t d) {
     const uint32_t inverse = 255 - (s >> 24);
-    uint32_t out = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const uint32_t c = ((s >> shift) & 0xFF) + Multiply((d >> shift) & 0xFF, inverse);
-        out |= std::min<uint32_t>(c, 255) << shift;
-    }
-    return out;
+    uint32_t low = MultiplyPair(d, inverse) + (s & 0x00FF00FFu);
+    uint32_t high = MultiplyPair(d >> 8, inverse) + ((s >> 8) & 0x00FF00FFu);
+    // A sum past 255 sets the bit above its byte: the byte becomes 255.
+    low |= 0x01000100u - ((low >> 8) & 0x00010001u);
+    high |= 0x01000100u - ((high >> 8) & 0x00010001u);
+    return (low & 0x00FF00FFu) | ((high & 0x00FF00FFu) << 8);
 }
 
 } // namespace
