@@ -46,18 +46,19 @@ bool CRasterTarget::Open(cairo_t *cr) {
     const cairo_format_t format = cairo_image_surface_get_format(surface);
     if (format != CAIRO_FORMAT_RGB24 && format != CAIRO_FORMAT_ARGB32)
         return false;
+    // The image's pixels are its device space: no scale or offset of the surface's own.
     double scaleX = 0, scaleY = 0, deviceX = 0, deviceY = 0;
     cairo_surface_get_device_scale(surface, &scaleX, &scaleY);
     cairo_surface_get_device_offset(surface, &deviceX, &deviceY);
     cairo_matrix_t m;
     cairo_get_matrix(cr, &m);
-    if (scaleX != 1 || scaleY != 1 || m.xx != 1 || m.yy != 1 || m.xy != 0 || m.yx != 0 ||
-        !Whole(m.x0 + deviceX) || !Whole(m.y0 + deviceY))
+    if (scaleX != 1 || scaleY != 1 || deviceX != 0 || deviceY != 0 || m.xx != 1 || m.yy != 1 ||
+        m.xy != 0 || m.yx != 0 || !Whole(m.x0) || !Whole(m.y0))
         return false;
     const int width = cairo_image_surface_get_width(surface);
     const int height = cairo_image_surface_get_height(surface);
-    const int offsetX = static_cast<int>(m.x0 + deviceX);
-    const int offsetY = static_cast<int>(m.y0 + deviceY);
+    const int offsetX = static_cast<int>(m.x0);
+    const int offsetY = static_cast<int>(m.y0);
     // The clip met with the whole image is one rectangle exactly when the clip is none or one.
     cairo_save(cr);
     cairo_rectangle(cr, -offsetX, -offsetY, width, height);
@@ -132,7 +133,8 @@ void CRasterTarget::FillBox(int left, int top, int right, int bottom, uint32_t r
 }
 
 bool CRasterTarget::Over(cairo_surface_t *picture, int x, int y) {
-    if (picture == nullptr || cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE ||
+    if (m_data == nullptr || picture == nullptr ||
+        cairo_surface_get_type(picture) != CAIRO_SURFACE_TYPE_IMAGE ||
         cairo_image_surface_get_format(picture) != CAIRO_FORMAT_ARGB32)
         return false;
     cairo_surface_flush(picture);
@@ -141,7 +143,7 @@ bool CRasterTarget::Over(cairo_surface_t *picture, int x, int y) {
     const int width = cairo_image_surface_get_width(picture);
     const int height = cairo_image_surface_get_height(picture);
     int left = x, top = y, right = x + width, bottom = y + height;
-    if (m_data == nullptr || data == nullptr || !Cut(left, top, right, bottom))
+    if (data == nullptr || !Cut(left, top, right, bottom))
         return true;
     Begin();
     // The picture's pixel under image pixel (px, py).

@@ -30,7 +30,8 @@ public:
     void FillBox(int left, int top, int right, int bottom, uint32_t rgb);
     // Lays picture (an image of the backend, premultiplied 32-bit pixels with alpha) at its
     // own size with its top-left pixel at device pixel (x, y) over the target, cut to the
-    // target and its clip; false, drawing nothing, for a picture of another kind.
+    // target and its clip; false, drawing nothing, for a picture of another kind or a target
+    // not open.
     bool Over(cairo_surface_t *picture, int x, int y);
 
 private:
@@ -47,7 +48,7 @@ private:
     int m_stride = 0;
     bool m_alpha = false;    // the target keeps an alpha channel (ARGB32), not only colour (RGB24)
     double m_matrix[6] = {}; // the context's transform when opened
-    // From user space to the pixels of the image.
+    // From the context's user space to the pixels of the image.
     int m_offsetX = 0;
     int m_offsetY = 0;
     // The clip in device pixels, within the image.
