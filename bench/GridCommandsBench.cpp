@@ -20,6 +20,10 @@
 // - BM_SelectAllGps: Ctrl+A in the grid after a click on its first row, against BM_SelectAll.
 // - BM_ZoomInAllSelectedGps: View > Zoom > In with every line selected, the map fitted to the
 //   view before, against BM_ZoomInAllSelected.
+// - BM_ZoomOutAllSelectedGps: View > Zoom > Out with every line selected after a zoom in from
+//   the fitted map, against BM_ZoomOutAllSelected.
+// - BM_FitAllSelectedGps: View > Zoom > Fit with every line selected after a zoom in, against
+//   BM_FitAllSelected.
 // - BM_DeleteOneGps: the Del key on the first row, against BM_DeleteOne.
 // - BM_DrawAllSelectedGps: the plan view's whole map drawn once (its lines and GPS layers) with
 //   every line selected, against BM_DrawNoneSelectedGps, the same drawing with none selected:
@@ -73,6 +77,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <initializer_list>
 #include <map>
 #include <memory>
 #include <string>
@@ -632,7 +637,10 @@ void MenuCommand(int id) {
     frame->GetEventHandler()->ProcessEvent(event);
 }
 
-void ZoomInAllSelected(benchmark::State &state, bool gps) {
+// Times command (a View > Zoom item) with every line selected, the map made ready by the menu
+// items of prepare first.
+void ZoomAllSelected(benchmark::State &state, bool gps, int command,
+                     std::initializer_list<int> prepare) {
     SProject *p = Project(state, gps ? PROJECT_GRIDS_GPS : PROJECT_GRIDS);
     if (!p)
         return;
@@ -645,10 +653,13 @@ void ZoomInAllSelected(benchmark::State &state, bool gps) {
         return;
     }
     for (auto _ : state) {
-        MenuCommand(KVDCmd::ID_ZOOM_FIT);
+        for (int step : prepare) {
+            MenuCommand(step);
+            p->Settle(kPrepareQuietMs);
+        }
         p->Settle();
         const int draws = p->open.window->MapDrawCount();
-        TimeCommand(state, *p, [] { MenuCommand(KVDCmd::ID_ZOOM_IN); });
+        TimeCommand(state, *p, [command] { MenuCommand(command); });
         if (p->open.window->MapDrawCount() == draws) {
             state.SkipWithError("the zoom drew no map");
             break;
@@ -658,11 +669,28 @@ void ZoomInAllSelected(benchmark::State &state, bool gps) {
     state.SetItemsProcessed(state.iterations() * p->lines);
 }
 
+void ZoomInAllSelected(benchmark::State &state, bool gps) {
+    ZoomAllSelected(state, gps, KVDCmd::ID_ZOOM_IN, {KVDCmd::ID_ZOOM_FIT});
+}
 void BM_ZoomInAllSelected(benchmark::State &state) {
     ZoomInAllSelected(state, false);
 }
 void BM_ZoomInAllSelectedGps(benchmark::State &state) {
     ZoomInAllSelected(state, true);
+}
+// Out again after a zoom in from the fitted map.
+void BM_ZoomOutAllSelected(benchmark::State &state) {
+    ZoomAllSelected(state, false, KVDCmd::ID_ZOOM_OUT, {KVDCmd::ID_ZOOM_FIT, KVDCmd::ID_ZOOM_IN});
+}
+void BM_ZoomOutAllSelectedGps(benchmark::State &state) {
+    ZoomAllSelected(state, true, KVDCmd::ID_ZOOM_OUT, {KVDCmd::ID_ZOOM_FIT, KVDCmd::ID_ZOOM_IN});
+}
+// Fitted to the view again after a zoom in.
+void BM_FitAllSelected(benchmark::State &state) {
+    ZoomAllSelected(state, false, KVDCmd::ID_ZOOM_FIT, {KVDCmd::ID_ZOOM_IN});
+}
+void BM_FitAllSelectedGps(benchmark::State &state) {
+    ZoomAllSelected(state, true, KVDCmd::ID_ZOOM_FIT, {KVDCmd::ID_ZOOM_IN});
 }
 
 void DeleteOne(benchmark::State &state, bool gps) {
@@ -746,6 +774,10 @@ BENCHMARK(BM_SelectAll)->Apply(Sizes)->Iterations(2);
 BENCHMARK(BM_SelectAllGps)->Apply(Sizes)->Iterations(2);
 BENCHMARK(BM_ZoomInAllSelected)->Apply(Sizes)->Iterations(2);
 BENCHMARK(BM_ZoomInAllSelectedGps)->Apply(Sizes)->Iterations(2);
+BENCHMARK(BM_ZoomOutAllSelected)->Apply(Sizes)->Iterations(2);
+BENCHMARK(BM_ZoomOutAllSelectedGps)->Apply(Sizes)->Iterations(2);
+BENCHMARK(BM_FitAllSelected)->Apply(Sizes)->Iterations(2);
+BENCHMARK(BM_FitAllSelectedGps)->Apply(Sizes)->Iterations(2);
 BENCHMARK(BM_DeleteOne)->Apply(Sizes)->Iterations(2);
 BENCHMARK(BM_DeleteOneGps)->Apply(Sizes)->Iterations(2);
 BENCHMARK(BM_DrawNoneSelectedGps)->Apply(Sizes)->Iterations(3);
@@ -775,11 +807,16 @@ int main(int argc, char **argv) {
     const struct {
         const char *command;
         const char *baseline;
-    } pairs[] = {
-        {"BM_PlainClick", "BM_RepaintOnly"}, {"BM_RangeSelect", "BM_RepaintOnly"},
-        {"BM_DeleteLines", "BM_ReloadOnly"}, {"BM_EditAllLines", "BM_ReloadOnly"},
-        {"BM_SelectAllGps", "BM_SelectAll"}, {"BM_ZoomInAllSelectedGps", "BM_ZoomInAllSelected"},
-        {"BM_DeleteOneGps", "BM_DeleteOne"}, {"BM_DrawAllSelectedGps", "BM_DrawNoneSelectedGps"}};
+    } pairs[] = {{"BM_PlainClick", "BM_RepaintOnly"},
+                 {"BM_RangeSelect", "BM_RepaintOnly"},
+                 {"BM_DeleteLines", "BM_ReloadOnly"},
+                 {"BM_EditAllLines", "BM_ReloadOnly"},
+                 {"BM_SelectAllGps", "BM_SelectAll"},
+                 {"BM_ZoomInAllSelectedGps", "BM_ZoomInAllSelected"},
+                 {"BM_ZoomOutAllSelectedGps", "BM_ZoomOutAllSelected"},
+                 {"BM_FitAllSelectedGps", "BM_FitAllSelected"},
+                 {"BM_DeleteOneGps", "BM_DeleteOne"},
+                 {"BM_DrawAllSelectedGps", "BM_DrawNoneSelectedGps"}};
     for (const auto &pair : pairs)
         for (int lines : {1000, 10000}) {
             const double base = reporter.Get(pair.baseline, lines);

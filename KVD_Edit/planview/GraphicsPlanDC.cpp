@@ -132,6 +132,7 @@ CGraphicsPlanDC::CGraphicsPlanDC(wxGraphicsContext *gc, int width, int height, i
     if (type == CAIRO_SURFACE_TYPE_IMAGE || type == CAIRO_SURFACE_TYPE_XLIB ||
         type == CAIRO_SURFACE_TYPE_XCB)
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_FAST);
+    m_raster.Open(cr);
 }
 
 CGraphicsPlanDC::~CGraphicsPlanDC() {
@@ -341,12 +342,56 @@ bool CGraphicsPlanDC::StampShapes(EPlanFill kind, const std::vector<SDPoint> &po
     return true;
 }
 
+bool CGraphicsPlanDC::WritesPixels() const {
+    return m_batch.Gathering() && !m_batch.Waiting() && m_raster.Usable();
+}
+
+bool CGraphicsPlanDC::FillWholePixels(const SDRect &rect, COLORREF colour) {
+    constexpr double kMost = 1 << 30;
+    for (double v : {rect.left, rect.top, rect.right, rect.bottom})
+        if (!(std::fabs(v) < kMost) || v != std::floor(v))
+            return false;
+    if (!WritesPixels())
+        return false;
+    const uint32_t rgb = (static_cast<uint32_t>(GetRValue(colour)) << 16) |
+                         (static_cast<uint32_t>(GetGValue(colour)) << 8) | GetBValue(colour);
+    m_raster.FillBox(static_cast<int>(std::min(rect.left, rect.right)),
+                     static_cast<int>(std::min(rect.top, rect.bottom)),
+                     static_cast<int>(std::max(rect.left, rect.right)),
+                     static_cast<int>(std::max(rect.top, rect.bottom)), rgb);
+    return true;
+}
+
+bool CGraphicsPlanDC::TextOntoPixels(double x, double y, const std::string &text, COLORREF colour,
+                                     bool opaque, COLORREF background) {
+    constexpr double kMost = 1 << 30;
+    if (m_textCache == nullptr || !WritesPixels() || !(std::fabs(x) < kMost) ||
+        !(std::fabs(y) < kMost))
+        return false;
+    ResolveFont();
+    int width = 0, height = 0;
+    const wxGraphicsBitmap *picture = m_textCache->Picture(m_gc, m_font, m_fontKey, text, colour,
+                                                           opaque, background, width, height);
+    // The cache set the context's font its own way.
+    m_fontValid = false;
+    if (picture == nullptr)
+        return true;
+    // A picture of another size would be scaled to the text's.
+    auto *image = static_cast<cairo_surface_t *>(picture->GetNativeBitmap());
+    if (image == nullptr || cairo_surface_get_type(image) != CAIRO_SURFACE_TYPE_IMAGE ||
+        cairo_image_surface_get_width(image) != width ||
+        cairo_image_surface_get_height(image) != height)
+        return false;
+    return m_raster.Over(image, static_cast<int>(std::floor(x + 0.5)),
+                         static_cast<int>(std::floor(y + 0.5)));
+}
+
 void CGraphicsPlanDC::DevText(double x, double y, const std::string &text, COLORREF colour,
                               bool opaque, COLORREF background) {
     if (m_gc == nullptr)
         return;
     Flush();
-    if (PassedOver())
+    if (PassedOver() || TextOntoPixels(x, y, text, colour, opaque, background))
         return;
     if (m_textCache != nullptr) {
         ResolveFont();
@@ -365,8 +410,9 @@ void CGraphicsPlanDC::DevText(double x, double y, const std::string &text, COLOR
 }
 
 void CGraphicsPlanDC::DevFillRect(const SDRect &rect, COLORREF colour) {
-    if (m_gc != nullptr)
-        m_batch.FillBox(FILL_RECT, rect, colour, PassedOver());
+    if (m_gc == nullptr || (!PassedOver() && FillWholePixels(rect, colour)))
+        return;
+    m_batch.FillBox(FILL_RECT, rect, colour, PassedOver());
 }
 
 void CGraphicsPlanDC::DevFillEllipse(const SDRect &box, COLORREF colour) {

@@ -3,6 +3,7 @@
 #include "KVD_Edit/planview/CoverageMask.h"
 #include "KVD_Edit/planview/PlanDC.h"
 #include "KVD_Edit/planview/PlanDrawBatch.h"
+#include "KVD_Edit/planview/RasterTarget.h"
 
 #include <wx/font.h>
 #include <wx/graphics.h>
@@ -56,6 +57,15 @@ private:
     // (CCoverageMask): false, drawing nothing, where the target or the shapes do not allow it.
     bool StampShapes(EPlanFill kind, const std::vector<SDPoint> &points,
                      const std::vector<size_t> &shapeEnds, COLORREF colour);
+    // Whether the target's pixels are written straight now: an image in memory, gathering on
+    // (drawn one by one, the backend draws what the pixels are compared with) and nothing
+    // waiting to be drawn before.
+    bool WritesPixels() const;
+    // A box of whole pixels filled straight into the target; false when the backend fills it.
+    bool FillWholePixels(const SDRect &rect, COLORREF colour);
+    // A text's picture laid straight onto the target; false when the backend draws it.
+    bool TextOntoPixels(double x, double y, const std::string &text, COLORREF colour, bool opaque,
+                        COLORREF background);
 
     wxGraphicsContext *m_gc;
     int m_width;
@@ -75,6 +85,7 @@ private:
     COLORREF m_brushFor = 0;
     bool m_brushValid = false;
     CPlanDrawBatch m_batch{*this};
+    CRasterTarget m_raster;
     // The stamps hold for the target's scale they were made under.
     CCoverageMask m_mask;
     double m_stampScaleX = 0;

@@ -57,6 +57,8 @@ public:
     // gathered picture is compared with. Draws what waits first.
     void SetGathering(bool gather);
     bool Gathering() const { return m_gather; }
+    // Whether strokes or fills wait to be drawn (those passed over included).
+    bool Waiting() const { return m_strokeCount > 0 || m_fillCount > 0; }
 
     // A run of at least two points; grouped: inside a group, where the path is not cut by its
     // size; passedOver: outside the part repainted, counted but not drawn.

@@ -105,10 +105,31 @@ void CPlanRenderer::SetExtents(const ORQ::SRectMeasure &dataExtent,
     m_plotDevice = device;
 }
 
-bool CPlanRenderer::UpdateLineGeometry(const CLinesSource &source, const ORQ::SMeasure &scale) {
+bool CPlanRenderer::UpdateLineGeometry(const CLinesSource &source, const ORQ::SMeasure &scale,
+                                       unsigned linesVersion) {
+    const SGeometryKey key{
+        m_gps, m_gps != nullptr ? m_gps->PointsVersion() : 0, &source, linesVersion, scale, false};
+    const SGeometryKey &last = m_geometryKey;
+    if (linesVersion != 0 && m_gps != nullptr && key.gps == last.gps &&
+        key.pointsVersion == last.pointsVersion && key.source == last.source &&
+        key.linesVersion == last.linesVersion && key.scale.value == last.scale.value &&
+        key.scale.unit == last.scale.unit)
+        return last.all;
+    m_geometryKey = SGeometryKey();
     m_geometry.clear();
     if (m_gps == nullptr)
         return false;
+    const bool all = ReadLineGeometry(source, scale);
+    // Reading the geometry hands records out to change: the version after it is the one kept.
+    if (linesVersion != 0) {
+        m_geometryKey = key;
+        m_geometryKey.pointsVersion = m_gps->PointsVersion();
+        m_geometryKey.all = all;
+    }
+    return all;
+}
+
+bool CPlanRenderer::ReadLineGeometry(const CLinesSource &source, const ORQ::SMeasure &scale) {
     // The project's lines by their address, so that each GPS line finds its own at once.
     std::map<std::pair<int, int>, const SLineSource *> byAddress;
     for (const SLineSource &line : source)
@@ -412,6 +433,12 @@ bool CPlanRenderer::IsOutOfRange(double x, double y) {
 
 bool CPlanRenderer::GetTracePoint(const CGPSInfo::SLineRecord &line, CGPSInfo::SGPSPoint &record,
                                   int source, POINT &point) {
+    return TracePoint(line, source == CGPSInfo::SOURCE_LOCAL ? Geometry(line) : nullptr, record,
+                      source, point);
+}
+
+bool CPlanRenderer::TracePoint(const CGPSInfo::SLineRecord &, const SLineGeometry *geometry,
+                               CGPSInfo::SGPSPoint &record, int source, POINT &point) {
     const bool cache = m_target == TARGET_WINDOW && source != CGPSInfo::SOURCE_LOCAL;
     if (cache && !m_recompute[source]) {
         point = PlanRect::Pt(record.cacheX[source], record.cacheY[source]);
@@ -419,10 +446,9 @@ bool CPlanRenderer::GetTracePoint(const CGPSInfo::SLineRecord &line, CGPSInfo::S
     }
     SPoint2D local;
     if (source == CGPSInfo::SOURCE_LOCAL) {
-        const SLineGeometry *g = Geometry(line);
-        if (g == nullptr)
+        if (geometry == nullptr)
             return false;
-        local = LocalOfTrace(*g, record.trace);
+        local = LocalOfTrace(*geometry, record.trace);
     } else {
         const CGPSInfo::SPointSource &s = record.source[source];
         local = m_transform.InverseTransform({s.easting, s.northing});
@@ -506,12 +532,12 @@ void CPlanRenderer::DrawSegment(CPlanDC *dc, POINT from, POINT to, const SLineDi
 }
 
 void CPlanRenderer::DrawTracePoint(CPlanDC *dc, const CGPSInfo::SLineRecord &line,
-                                   CGPSInfo::SGPSPoint &record, int layer, SChain &chain,
-                                   const SLineDisplayEntry &style) {
+                                   const SLineGeometry *geometry, CGPSInfo::SGPSPoint &record,
+                                   int layer, SChain &chain, const SLineDisplayEntry &style) {
     if (layer == LINE_KIND_WHISKERS) {
         POINT raw, local;
-        if (!GetTracePoint(line, record, CGPSInfo::SOURCE_RAW, raw) ||
-            !GetTracePoint(line, record, CGPSInfo::SOURCE_LOCAL, local))
+        if (!TracePoint(line, geometry, record, CGPSInfo::SOURCE_RAW, raw) ||
+            !TracePoint(line, geometry, record, CGPSInfo::SOURCE_LOCAL, local))
             return;
         raw = dc->LPtoDP(raw);
         local = dc->LPtoDP(local);
@@ -523,7 +549,7 @@ void CPlanRenderer::DrawTracePoint(CPlanDC *dc, const CGPSInfo::SLineRecord &lin
     const int source = layer == LINE_KIND_GPS_TRACE ? CGPSInfo::SOURCE_TRACE : CGPSInfo::SOURCE_RAW;
     POINT current;
     // A point beyond the drawable range is passed over; the chain goes on from the last one.
-    if (!GetTracePoint(line, record, source, current))
+    if (!TracePoint(line, geometry, record, source, current))
         return;
     current = dc->LPtoDP(current);
     if (!chain.first) {
@@ -545,7 +571,7 @@ void CPlanRenderer::DrawLocalMarkers(CPlanDC *dc, const CGPSInfo::SLineRecord &l
     for (int t = 1; t <= g->traces; ++t) {
         record.trace = t;
         POINT p;
-        if (GetTracePoint(line, record, CGPSInfo::SOURCE_LOCAL, p))
+        if (TracePoint(line, g, record, CGPSInfo::SOURCE_LOCAL, p))
             DrawMarker(dc, dc->LPtoDP(p), style);
     }
 }
@@ -706,7 +732,7 @@ void CPlanRenderer::DrawLayer(CPlanDC *dc, int set, int line, int trace, int lay
                     return;
                 }
                 if (record.source[source].kind != CGPSInfo::KIND_EMPTY && !record.excluded)
-                    DrawTracePoint(dc, l, record, layer, chain, style);
+                    DrawTracePoint(dc, l, g, record, layer, chain, style);
             };
             if (filled != nullptr) {
                 for (uint32_t i : *filled) {

@@ -71,8 +71,11 @@ public:
     // Reads the local geometry of every GPS line from the project's lines: start and end point
     // (metres), direction, step and trace count. A line with fewer than two positions, or
     // without a radar file, is left out (its layers are not drawn). True when every GPS line
-    // found its geometry.
-    bool UpdateLineGeometry(const CLinesSource &source, const ORQ::SMeasure &scale);
+    // found its geometry. linesVersion counts the readings of source (0: not known): while it,
+    // the scale and the GPS data's points stay as they were, the geometry read last holds and
+    // is not read again.
+    bool UpdateLineGeometry(const CLinesSource &source, const ORQ::SMeasure &scale,
+                            unsigned linesVersion = 0);
 
     // Fits the local-to-world transform to the project's definition when the GPS data changed
     // (or always with force): from two reference points, by fitting the grid to the raw GPS
@@ -160,6 +163,8 @@ private:
     };
 
     const SLineGeometry *Geometry(const CGPSInfo::SLineRecord &line) const;
+    // Reads every GPS line's geometry into m_geometry (UpdateLineGeometry).
+    bool ReadLineGeometry(const CLinesSource &source, const ORQ::SMeasure &scale);
     // The definition's GPS state, an automatic one (2) decided by whether there are GPS data.
     int EnableState() const;
     SLocalWorldDef *Definition();
@@ -182,8 +187,12 @@ private:
 
     void DrawLocalMarkers(CPlanDC *dc, const CGPSInfo::SLineRecord &line,
                           const SLineDisplayEntry &style);
-    void DrawTracePoint(CPlanDC *dc, const CGPSInfo::SLineRecord &line, CGPSInfo::SGPSPoint &record,
-                        int layer, SChain &chain, const SLineDisplayEntry &style);
+    // GetTracePoint with the line's geometry found already (null: none).
+    bool TracePoint(const CGPSInfo::SLineRecord &line, const SLineGeometry *geometry,
+                    CGPSInfo::SGPSPoint &record, int source, POINT &point);
+    void DrawTracePoint(CPlanDC *dc, const CGPSInfo::SLineRecord &line,
+                        const SLineGeometry *geometry, CGPSInfo::SGPSPoint &record, int layer,
+                        SChain &chain, const SLineDisplayEntry &style);
     void DrawSegment(CPlanDC *dc, POINT from, POINT to, const SLineDisplayEntry &style);
     static void DrawMarker(CPlanDC *dc, POINT at, const SLineDisplayEntry &style);
     // Whether what a line's layer drew last time, with its markers and pens, lies wholly
@@ -208,6 +217,15 @@ private:
     // The page's own copy of the definition it fits.
     SLocalWorldDef m_pageDefinition;
     std::unordered_map<const CGPSInfo::SLineRecord *, SLineGeometry> m_geometry;
+    // What m_geometry was read from, while it holds (see UpdateLineGeometry).
+    struct SGeometryKey {
+        const CGPSInfo *gps = nullptr;
+        uint64_t pointsVersion = 0;
+        const CLinesSource *source = nullptr;
+        unsigned linesVersion = 0;
+        ORQ::SMeasure scale{0, ORQ::UNIT_M};
+        bool all = false; // what the reading returned
+    } m_geometryKey;
     // What each line drew in each layer, while the GPS data stay as they were drawn from:
     // their positions do not change with the view, so a line drawn outside a later view is
     // passed over without walking its points, and one inside walks only its filled points.

@@ -61,12 +61,15 @@ wxGraphicsBitmap CPlanTextCache::Render(const wxFont &font, const std::string &t
     return wxGraphicsRenderer::GetDefaultRenderer()->CreateBitmapFromImage(image);
 }
 
-void CPlanTextCache::Draw(wxGraphicsContext *gc, const wxFont &font, const std::string &fontKey,
-                          const std::string &text, double x, double y, COLORREF colour, bool opaque,
-                          COLORREF background) {
+const wxGraphicsBitmap *CPlanTextCache::Picture(wxGraphicsContext *gc, const wxFont &font,
+                                                const std::string &fontKey, const std::string &text,
+                                                COLORREF colour, bool opaque, COLORREF background,
+                                                int &width, int &height) {
     SEntry &entry = Find(gc, font, fontKey, text);
+    width = entry.pixelWidth;
+    height = entry.pixelHeight;
     if (entry.pixelWidth <= 0 || entry.pixelHeight <= 0)
-        return;
+        return nullptr;
     const unsigned long long look = (static_cast<unsigned long long>(colour) << 32) |
                                     (static_cast<unsigned long long>(background) << 1) |
                                     (opaque ? 1u : 0u);
@@ -76,8 +79,15 @@ void CPlanTextCache::Draw(wxGraphicsContext *gc, const wxFont &font, const std::
                  .emplace(look,
                           Render(font, text, entry, colour, opaque, opaque ? background : colour))
                  .first;
-    if (it->second.IsNull())
-        return;
-    gc->DrawBitmap(it->second, std::floor(x + 0.5), std::floor(y + 0.5), entry.pixelWidth,
-                   entry.pixelHeight);
+    return it->second.IsNull() ? nullptr : &it->second;
+}
+
+void CPlanTextCache::Draw(wxGraphicsContext *gc, const wxFont &font, const std::string &fontKey,
+                          const std::string &text, double x, double y, COLORREF colour, bool opaque,
+                          COLORREF background) {
+    int width = 0, height = 0;
+    const wxGraphicsBitmap *picture =
+        Picture(gc, font, fontKey, text, colour, opaque, background, width, height);
+    if (picture != nullptr)
+        gc->DrawBitmap(*picture, std::floor(x + 0.5), std::floor(y + 0.5), width, height);
 }

@@ -30,6 +30,12 @@ public:
     void Draw(wxGraphicsContext *gc, const wxFont &font, const std::string &fontKey,
               const std::string &text, double x, double y, COLORREF colour, bool opaque,
               COLORREF background);
+    // The picture Draw lays down for text, width x height device pixels; null when the text
+    // draws nothing.
+    const wxGraphicsBitmap *Picture(wxGraphicsContext *gc, const wxFont &font,
+                                    const std::string &fontKey, const std::string &text,
+                                    COLORREF colour, bool opaque, COLORREF background, int &width,
+                                    int &height);
 
     // How many times a text was laid out since the cache was made.
     int Layouts() const { return m_layouts; }

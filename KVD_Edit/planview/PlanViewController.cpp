@@ -180,6 +180,7 @@ int CPlanViewController::Paint(CPlanDC *dc, const RECT &client, const SPlanViewD
     frame.scale = m_scale;
     frame.dataExtent = m_dataExtent;
     frame.lines = &m_source;
+    frame.linesVersion = m_sourceVersion;
     frame.selection = doc.selection;
 
     const SLineDisplayTable defaults;

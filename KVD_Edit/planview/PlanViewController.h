@@ -53,6 +53,7 @@ struct SPlanPaintFrame {
     RECT devicePlot{};                         // the plot area in device pixels
     ORQ::SMeasure scale;                       // logical units per display unit
     const CLinesSource *lines = nullptr;       // the project's lines as this paint read them
+    unsigned linesVersion = 0;                 // counts the readings of lines (0: not known)
     const IPlanSelection *selection = nullptr; // the document's selection
 };
 

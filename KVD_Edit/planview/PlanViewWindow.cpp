@@ -221,7 +221,7 @@ void CPlanViewWindow::PrepareLayers(CPlanDC *dc, const SPlanPaintFrame &frame) {
     // and the GPS data's fit stand as the whole drawing before it left them.
     const bool part = dc != nullptr && dc->Limited();
     if (frame.lines != nullptr && !part)
-        renderer.UpdateLineGeometry(*frame.lines, frame.scale);
+        renderer.UpdateLineGeometry(*frame.lines, frame.scale, frame.linesVersion);
     // The plot rectangle goes to the GPS data, which refits its automatic local-to-world
     // relation to the fixes. Without GPS data there is nothing to fit, and the project's
     // definition is left as the user made it; a page leaves the GPS data as the window has them.

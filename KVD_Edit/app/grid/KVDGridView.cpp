@@ -571,9 +571,11 @@ void KVDGridView::SelectRows(const std::vector<bool> &selected, int focus) {
                              selected.begin() + std::min<size_t>(selected.size(), rows));
     states.resize(rows, false);
     // One state change for the whole list, then only the selected rows: no event or redraw per
-    // row that merely stays unselected.
-    m_list->SetItemState(-1, 0, wxLIST_STATE_SELECTED);
-    for (int i = 0; i < rows; ++i)
+    // row that merely stays unselected. Every row selected is one change as well: row by row,
+    // the list would read each row's texts for it.
+    const bool all = rows > 0 && std::find(states.begin(), states.end(), false) == states.end();
+    m_list->SetItemState(-1, all ? wxLIST_STATE_SELECTED : 0, wxLIST_STATE_SELECTED);
+    for (int i = 0; i < rows && !all; ++i)
         if (states[i])
             m_list->SetItemState(i, wxLIST_STATE_SELECTED, wxLIST_STATE_SELECTED);
     const int current = CGridSelection::CurrentRow(states, GetCurrentRow(), focus);

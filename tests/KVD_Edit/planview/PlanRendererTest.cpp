@@ -93,6 +93,42 @@ CGPSInfo::SGPSPoint Trace(int t) {
 
 } // namespace
 
+// The lines' geometry read for a reading of the lines is kept while that reading, the scale and
+// the GPS data's points stay as they were, and read again when one of them changes (or the
+// reading is not known).
+TEST_F(RendererFixture, TheLinesGeometryIsReadAgainOnlyWhenWhatItComesFromChanged) {
+    CGPSInfo::SLineRecord *l = AddLine(0, 0, 0, 100, 0, 101);
+    Prepare(renderer);
+    const ORQ::SMeasure scale(5, ORQ::UNIT_M);
+    const auto traceX = [&] {
+        POINT p{};
+        CGPSInfo::SGPSPoint t = Trace(101);
+        EXPECT_TRUE(renderer.GetTracePoint(*l, t, CGPSInfo::SOURCE_LOCAL, p));
+        return p.x;
+    };
+    renderer.UpdateLineGeometry(lines, scale, 1);
+    EXPECT_EQ(500, traceX());
+    // Each step moves the line's end first (metres), then asks for the geometry.
+    const struct SStep {
+        const char *name;
+        double end;
+        unsigned version;
+        bool pointsChanged;
+        int x; // the last trace's pixel after it
+    } steps[] = {
+        {"the same reading", 50, 1, false, 500},       {"a new reading", 50, 2, false, 250},
+        {"the same reading again", 20, 2, false, 250}, {"the GPS points changed", 20, 2, true, 100},
+        {"a reading not known", 10, 0, false, 50},     {"not known again", 30, 0, false, 150}};
+    for (const SStep &step : steps) {
+        SCOPED_TRACE(step.name);
+        lines[0].files[0].positions[1].x = step.end;
+        if (step.pointsChanged)
+            gps.SetUpdateState(true);
+        renderer.UpdateLineGeometry(lines, scale, step.version);
+        EXPECT_EQ(step.x, traceX());
+    }
+}
+
 TEST_F(RendererFixture, TracesLieAlongTheirLineAndOneTraceLiesAtTheStart) {
     CGPSInfo::SLineRecord *l = AddLine(0, 0, 0, 100, 0, 101);
     CGPSInfo::SLineRecord *one = AddLine(1, 20, 40, 60, 40, 1);

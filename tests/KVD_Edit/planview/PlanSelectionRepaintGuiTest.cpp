@@ -295,3 +295,25 @@ TEST(PlanSelectionRepaintGui, TheCoarserSmoothingDrawsThePictureOfTheFinerOne) {
     EXPECT_LT(sum / drawn, kMean);
     EXPECT_LT(largest, kEdge);
 }
+
+// The map of lines with fiducials, their marks and names over the neighbouring lines and the
+// selected lines over them, is pixel for pixel the one drawn shape by shape through the
+// backend, with none, some and every line selected.
+TEST(PlanSelectionRepaintGui, MarksAndNamesLookAsTheBackendDrawsThem) {
+    App();
+    SelectionHost host;
+    for (int selected : {0, 7, 20}) {
+        SCOPED_TRACE(selected);
+        host.focus.DeleteFocusArray();
+        for (int line = 0; line < selected; ++line)
+            host.focus.AddFocusEntry(0, line, nullptr, false);
+        host.window->SetDrawingGathered(false);
+        const wxImage backend = host.Shown();
+        host.window->SetDrawingGathered(true);
+        const wxImage drawn = host.Shown();
+        Save(drawn, "plan_fiducials_selected_" + std::to_string(selected));
+        wxPoint first;
+        EXPECT_EQ(0, PixelDifferences(drawn, backend, first))
+            << "first at " << first.x << "," << first.y;
+    }
+}
