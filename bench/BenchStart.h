@@ -18,6 +18,13 @@ inline void InitializeInterleaved(int argc, char **argv) {
     benchmark::Initialize(&count, args.data());
 }
 
+// Runs the benchmarks the command line names, interleaved as above, into reporter.
+inline void RunInterleaved(int argc, char **argv, benchmark::BenchmarkReporter &reporter) {
+    InitializeInterleaved(argc, argv);
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+}
+
 // Runs the toolkit until nothing is waiting.
 inline void RunToolkitUntilIdle() {
     for (int round = 0; round < 1000; ++round) {

@@ -158,11 +158,9 @@ BENCHMARK(BM_GpsWriteBack)
 } // namespace
 
 int main(int argc, char **argv) {
-    InitializeInterleaved(argc, argv);
     kvdtest::CaptureSink quiet;
     CMedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RunInterleaved(argc, argv, reporter);
     std::printf("\nThe GPS write-back of every line against plain durable writes of the pair (ms, "
                 "medians):\n");
     std::printf("%8s %10s %12s %8s\n", "lines", "plain", "write-back", "ratio");

@@ -792,14 +792,11 @@ int main(int argc, char **argv) {
         std::printf("%s\n", path.c_str());
         return 0;
     }
-    // Repetitions of the commands and their baselines run in turn, not one side first.
-    InitializeInterleaved(argc, argv);
     // The program's start-up is not part of a command.
     kvdtest::gui::App();
     RunToolkitUntilIdle();
     CMedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RunInterleaved(argc, argv, reporter);
     Projects().clear();
 
     std::printf("\nThe grid's commands against their baselines (processor time, medians, ms):\n");

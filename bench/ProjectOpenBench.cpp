@@ -279,13 +279,11 @@ int main(int argc, char **argv) {
         _exit(result);
     }
     // The repetitions of the open with and without ticks run in turn, not one side first.
-    InitializeInterleaved(argc, argv);
     // The program's start-up is not part of an open.
     kvdtest::gui::App();
     RunUntilIdle(nullptr);
     CMedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RunInterleaved(argc, argv, reporter);
 
     std::printf("\nThe whole open against the bare parse and header reads (ms):\n");
     std::printf("%8s %10s %10s %8s\n", "lines", "bare", "open", "ratio");

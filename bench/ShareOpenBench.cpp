@@ -153,12 +153,10 @@ BENCHMARK(BM_ShareOpenGps)->Apply(Rounds)->Arg(10000);
 } // namespace
 
 int main(int argc, char **argv) {
-    InitializeInterleaved(argc, argv);
     kvdtest::gui::App();
     RunToolkitUntilIdle();
     CMedianReporter reporter;
-    benchmark::RunSpecifiedBenchmarks(&reporter);
-    benchmark::Shutdown();
+    RunInterleaved(argc, argv, reporter);
     for (int lines : {1000, 10000}) {
         const double bare = reporter.Get("BM_ShareBareReads", lines);
         const double open = reporter.Get("BM_ShareOpen", lines);
