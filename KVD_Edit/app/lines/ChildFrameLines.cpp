@@ -126,10 +126,11 @@ constexpr int kNotReadAhead = -1000;
 
 // The marks of the rows whose headers a load read, with their trace files as found, read ahead of
 // the pass readers at once (by row; kNotReadAhead for the others): on a share several lines'
-// requests are in flight at once. One reader reads nothing ahead: the pass reads each row's.
+// requests are in flight at once. The marks the load read along with a header are taken as read
+// then. One reader reads nothing ahead: the pass reads each row's.
 std::vector<CFiducialImporter::SMarksRead>
 MarksReadAhead(const KVDGridView &grid, const std::vector<const RowHeaders::value_type *> &found,
-               int readers) {
+               int readers, const CFiducialImporter::CMarksReadAlong *along) {
     std::vector<CFiducialImporter::SMarksRead> ahead;
     if (readers <= 1)
         return ahead;
@@ -138,8 +139,13 @@ MarksReadAhead(const KVDGridView &grid, const std::vector<const RowHeaders::valu
     for (size_t i = 0; i < found.size(); ++i) {
         const SRowHeader *header = found[i] ? &found[i]->second : nullptr;
         ahead[i].result = kNotReadAhead;
-        if (header && header->header && header->header->GetTamsel() &&
-            !header->traceFilePath.empty() && grid.GetRowInfo(static_cast<int>(i)))
+        if (!header || !header->header || !header->header->GetTamsel() ||
+            header->traceFilePath.empty() || !grid.GetRowInfo(static_cast<int>(i)))
+            continue;
+        if (const CFiducialImporter::SMarksRead *read =
+                along ? along->Find(header->header.get()) : nullptr)
+            ahead[i] = *read;
+        else
             rows.push_back(i);
     }
     ForEachAtOnce(rows.size(), readers, [&](size_t k) {
@@ -292,7 +298,8 @@ bool CChildFrame::AfterLinesRemovedInPlace(const LineMoves &moves) {
 }
 
 bool CChildFrame::UpdateFidDetails(RowHeaders *headers, unsigned long filesWrittenAtRead,
-                                   bool reportKept) {
+                                   bool reportKept,
+                                   const CFiducialImporter::CMarksReadAlong *marks) {
     KVD_LOG_CALL();
     IGridDocument *doc = GetGridDocument();
     ORQ::CKVDXmlFile *file = GetKvdFilePtr();
@@ -309,7 +316,7 @@ bool CChildFrame::UpdateFidDetails(RowHeaders *headers, unsigned long filesWritt
     const SGridInfo none;
     const auto rowHeaders = HeadersOfRows(*m_gridView, headers);
     const std::vector<CFiducialImporter::SMarksRead> ahead =
-        MarksReadAhead(*m_gridView, rowHeaders, CLineReads::ReadersFor(GetProjectFolder()));
+        MarksReadAhead(*m_gridView, rowHeaders, CLineReads::ReadersFor(GetProjectFolder()), marks);
     // Rows kept, by row.
     std::map<int, SKeptFiducials> kept;
     // The rows whose trace files were read through the listings their headers were found by:
