@@ -73,6 +73,12 @@ public:
     // All texts joined with "\n---\n", handy in assertion output.
     std::string AllTexts() const;
     void Clear() { m_messages.clear(); }
+    // Clears the messages and the answers not yet given: a script left by an earlier test (a
+    // question it expected that did not come) would answer the next test's question.
+    void Reset() {
+        m_messages.clear();
+        m_answers.clear();
+    }
 
 private:
     ORQ::IMessageSink *m_previous;

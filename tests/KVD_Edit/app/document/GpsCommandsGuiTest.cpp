@@ -68,7 +68,7 @@ struct OpenedProject {
                   const std::function<void(const std::string &folder)> &prepare = nullptr,
                   const std::string &where = std::string()) {
         App();
-        Sink().Clear();
+        Sink().Reset();
         GridProjectLayout layout;
         layout.lines = std::move(lines);
         folder = where.empty() ? dir.Path() : where;
@@ -81,7 +81,7 @@ struct OpenedProject {
     // The project at existing, of so many rows, opened as it is.
     OpenedProject(const std::string &existing, int rows) : path(existing) {
         App();
-        Sink().Clear();
+        Sink().Reset();
         Open(rows);
     }
     void Open(int rows) {
