@@ -170,9 +170,7 @@ std::string CGpsCommands::ProjectFolder(ORQ::CKVDXmlFile *file) {
 
 // ---- the project file's entries -------------------------------------------------------------
 
-CLineNodes::CLineNodes(ORQ::CKVDXmlFile *file)
-    : m_file(file),
-      m_fileNames(std::make_shared<CLineFileNames>(CLineFileNames::FromProject(file))) {
+CLineNodes::CLineNodes(ORQ::CKVDXmlFile *file) : m_file(file) {
     if (!file || !file->PushPosition())
         return;
     if (file->GotoRootNode() && file->GotoChildNode("Data", 0)) {
@@ -194,6 +192,12 @@ CLineNodes::CLineNodes(ORQ::CKVDXmlFile *file)
         }
     }
     RestoreCursor(file);
+}
+
+const std::shared_ptr<const CLineFileNames> &CLineNodes::FileNames() const {
+    if (!m_fileNames)
+        m_fileNames = std::make_shared<CLineFileNames>(CLineFileNames::FromProject(m_file));
+    return m_fileNames;
 }
 
 CLineNodes::~CLineNodes() {

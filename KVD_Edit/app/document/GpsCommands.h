@@ -72,8 +72,9 @@ public:
     CLineNodes &operator=(const CLineNodes &) = delete;
 
     ORQ::CKVDXmlFile *File() const { return m_file; }
-    // The names the project's lines give their files, as the index was made.
-    const std::shared_ptr<const CLineFileNames> &FileNames() const { return m_fileNames; }
+    // The names the project's lines give their files, read on the first call (the fiducial
+    // renewal of an open walks the lines by the index alone and never asks).
+    const std::shared_ptr<const CLineFileNames> &FileNames() const;
     // Moves the file's cursor to the line of exactly that name (set "" for a line directly under
     // "Data"); false (the cursor somewhere) when it is not known, not the only one of its name or
     // no longer stands there: the caller then walks the document.
@@ -93,7 +94,7 @@ private:
     void AddLines(SSet &set);
 
     ORQ::CKVDXmlFile *m_file;
-    std::shared_ptr<const CLineFileNames> m_fileNames;
+    mutable std::shared_ptr<const CLineFileNames> m_fileNames;
     std::unordered_map<std::string, SSet> m_sets; // by set name; "" under "Data"
     std::vector<void *> m_handles;
 };
