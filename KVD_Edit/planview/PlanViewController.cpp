@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -156,6 +158,8 @@ int CPlanViewController::Paint(CPlanDC *dc, const RECT &client, const SPlanViewD
         return 0;
     dc->UseTextCache(m_cacheTexts ? &m_textCache : nullptr);
     m_linesPainted = false;
+    // Whatever a removal of lines changed is drawn by this paint.
+    m_removal = SRemoval();
     // A repaint of part of the map keeps the boxes of the whole drawing before it: those of the
     // lines it passes over tell the layers what they need not walk.
     if (!dc->Limited())
@@ -212,6 +216,12 @@ int CPlanViewController::Paint(CPlanDC *dc, const RECT &client, const SPlanViewD
     dc->RecordExtents(nullptr);
     m_scales.Draw(dc);
     m_linesPainted = linesShown;
+    m_paintedVersion = m_sourceVersion;
+    m_paintedUnit = doc.unit;
+    m_paintedFiducials = doc.showFiducials;
+    m_paintedFiducialText = doc.showFiducialText;
+    m_paintedFont = doc.font;
+    m_paintedTable = table;
     return 1;
 }
 
@@ -246,6 +256,165 @@ bool CPlanViewController::SelectionDamage(const SPlanViewDoc &doc,
         }
         areas.push_back(SDRect{std::floor(box.left - room), std::floor(box.top - room),
                                std::ceil(box.right + room), std::ceil(box.bottom + room)});
+    }
+    return true;
+}
+
+bool CPlanViewController::DrawnBox(size_t line, uint64_t key, SDRect &box) const {
+    const POINT range = m_lines.GetData().polylines.ranges[line];
+    bool drawn = range.y >= range.x && range.x >= 0;
+    if (drawn) {
+        const RECT &r = m_deviceLines.rects[line];
+        box = SDRect{static_cast<double>(r.left), static_cast<double>(r.top),
+                     static_cast<double>(r.right), static_cast<double>(r.bottom)};
+    }
+    const auto it = m_extents.find(key);
+    if (it != m_extents.end()) {
+        box = drawn ? Joined(box, it->second) : it->second;
+        drawn = true;
+    }
+    const double room = m_selectionRoom;
+    box = SDRect{std::floor(box.left - room), std::floor(box.top - room),
+                 std::ceil(box.right + room), std::ceil(box.bottom + room)};
+    return drawn;
+}
+
+bool CPlanViewController::KeptLines(const CLinesSource &before, const std::vector<LineMove> &moves,
+                                    std::vector<int> &newOf) const {
+    std::unordered_map<uint64_t, const LineMove *> byOld;
+    for (const LineMove &move : moves)
+        byOld.emplace(PlanLineKey(move.set, move.line), &move);
+    newOf.assign(before.size(), -1);
+    size_t next = 0;
+    for (size_t i = 0; i < before.size(); ++i) {
+        const auto it = byOld.find(PlanLineKey(before[i].set, before[i].line));
+        if (it == byOld.end())
+            return false;
+        if (it->second->removed)
+            continue;
+        if (next >= m_source.size())
+            return false;
+        const SLineSource &now = m_source[next];
+        if (now.set != it->second->newSet || now.line != it->second->newLine ||
+            !CKvdGprLines::SameDrawing(before[i], now))
+            return false;
+        newOf[i] = static_cast<int>(next++);
+    }
+    return next == m_source.size();
+}
+
+void CPlanViewController::NoteRegrouped(const CLinesSource &before, const std::vector<int> &newOf,
+                                        std::vector<SDRect> &areas) const {
+    const std::vector<int> &oldGroups = m_lines.GetData().groups;
+    const std::vector<int> newGroups = CKvdGprLines::LineGroups(m_source);
+    std::vector<int> oldOf(m_source.size(), -1);
+    std::unordered_map<int, int> kept; // lines kept of each old group
+    for (size_t i = 0; i < newOf.size(); ++i)
+        if (newOf[i] >= 0) {
+            oldOf[static_cast<size_t>(newOf[i])] = static_cast<int>(i);
+            ++kept[oldGroups[i]];
+        }
+    // A new group is the old one less the lines removed, or its lines' pixels where they
+    // overlap others may differ: every line of it and of the old groups it took from is drawn.
+    std::unordered_set<int> changed;
+    for (size_t start = 0; start < newGroups.size();) {
+        size_t end = start;
+        bool same = true;
+        const int from = oldGroups[static_cast<size_t>(oldOf[start])];
+        while (end < newGroups.size() && newGroups[end] == newGroups[start]) {
+            const int old = oldGroups[static_cast<size_t>(oldOf[end])];
+            same = same && old == from;
+            ++end;
+        }
+        same = same && kept[from] == static_cast<int>(end - start);
+        if (!same)
+            for (size_t j = start; j < end; ++j)
+                changed.insert(oldGroups[static_cast<size_t>(oldOf[j])]);
+        start = end;
+    }
+    if (changed.empty())
+        return;
+    SDRect box{};
+    for (size_t i = 0; i < newOf.size(); ++i)
+        if (newOf[i] >= 0 && changed.count(oldGroups[i]) != 0 &&
+            DrawnBox(i, PlanLineKey(before[i].set, before[i].line), box))
+            areas.push_back(box);
+}
+
+bool CPlanViewController::LinesRemoved(const SPlanViewDoc &doc,
+                                       const std::vector<LineMove> &moves) {
+    m_removal = SRemoval();
+    const CKvdGprLines::SLinesData &data = m_lines.GetData();
+    const size_t count = m_source.size();
+    const SLineDisplayTable defaults;
+    const SLineDisplayTable &table = doc.lineDisplay != nullptr ? *doc.lineDisplay : defaults;
+    // The drawing before must be of the lines read last, in the display asked for now.
+    if (!m_linesPainted || m_paintedVersion != m_sourceVersion || doc.query == nullptr ||
+        doc.query != m_sourceQuery || doc.queryGeneration == 0 ||
+        doc.queryGeneration == m_sourceGeneration || !m_sourceHasBounds ||
+        data.polylines.ranges.size() != count || data.groups.size() != count ||
+        m_lines.DrawnSelection().size() != count || m_deviceLines.rects.size() != count ||
+        doc.unit != m_paintedUnit || doc.showFiducials != m_paintedFiducials ||
+        doc.showFiducialText != m_paintedFiducialText || doc.font != m_paintedFont ||
+        table != m_paintedTable)
+        return false;
+    CLinesSource before;
+    before.swap(m_source);
+    const ORQ::SRectMeasure boundsBefore = m_sourceBounds;
+    ORQ::SRectMeasure bounds;
+    std::vector<int> newOf;
+    if (!DataBounds(bounds, doc) || bounds != boundsBefore || !KeptLines(before, moves, newOf))
+        return false;
+    // The fiducial names keep within the ends of the lines: those must stay where they were.
+    std::vector<char> removed(count, 0);
+    for (size_t i = 0; i < count; ++i)
+        removed[i] = newOf[i] < 0 ? 1 : 0;
+    if (!(CKvdGprLines::EndExtremes(data, &removed) == CKvdGprLines::EndExtremes(data, nullptr)))
+        return false;
+
+    SRemoval removal;
+    CPlanExtents extents;
+    removal.drawnSelected.resize(m_source.size());
+    removal.boxes.resize(m_source.size());
+    removal.boxed.resize(m_source.size());
+    SDRect box{};
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t key = PlanLineKey(before[i].set, before[i].line);
+        const bool drew = DrawnBox(i, key, box);
+        if (removed[i] != 0) {
+            if (drew)
+                removal.areas.push_back(box);
+            continue;
+        }
+        const size_t j = static_cast<size_t>(newOf[i]);
+        removal.drawnSelected[j] = m_lines.DrawnSelection()[i];
+        removal.boxes[j] = box;
+        removal.boxed[j] = drew ? 1 : 0;
+        const auto it = m_extents.find(key);
+        if (it != m_extents.end())
+            extents.emplace(PlanLineKey(m_source[j].set, m_source[j].line), it->second);
+    }
+    NoteRegrouped(before, newOf, removal.areas);
+    m_extents.swap(extents);
+    removal.pending = true;
+    m_removal = std::move(removal);
+    return true;
+}
+
+bool CPlanViewController::RemovalDamage(const SPlanViewDoc &doc, std::vector<SDRect> &areas) const {
+    areas.clear();
+    if (!m_removal.pending || m_removal.boxes.size() != m_source.size())
+        return false;
+    areas = m_removal.areas;
+    for (size_t j = 0; j < m_source.size(); ++j) {
+        const bool now = doc.selection != nullptr &&
+                         doc.selection->IsSelected(m_source[j].set, m_source[j].line);
+        if (now == (m_removal.drawnSelected[j] != 0))
+            continue;
+        // A line that drew nothing before may draw in its new style: where is not known.
+        if (m_removal.boxed[j] == 0)
+            return false;
+        areas.push_back(m_removal.boxes[j]);
     }
     return true;
 }

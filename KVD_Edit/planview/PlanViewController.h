@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KVD3/KvdDataBlockInterface.h"
 #include "KVD_Edit/planview/KvdGprLines.h"
 #include "KVD_Edit/planview/LineDisplayTable.h"
 #include "KVD_Edit/planview/PlanMap.h"
@@ -147,6 +148,18 @@ public:
     // room for the other style's pens and markers. False before a paint of lines (the whole map
     // must be drawn); empty when no line changed.
     bool SelectionDamage(const SPlanViewDoc &doc, std::vector<SDRect> &areas) const;
+    // Lines were removed from the project in place: moves names every line of the interface as
+    // the last paint read it, with its new address or as removed. Reads the lines again and,
+    // when the lines kept draw as they did (the same positions and fiducials, the same extent
+    // and display settings) and the drawing before is of the lines the last paint read, keeps
+    // that paint's boxes under the new addresses for a repaint of the parts the removal
+    // changed (RemovalDamage). False: the map must be drawn whole.
+    using LineMove = ORQ::CKvdDataBlockInterface_V110::SLineMove;
+    bool LinesRemoved(const SPlanViewDoc &doc, const std::vector<LineMove> &moves);
+    // The device areas the removal noted by LinesRemoved draws anew, with those of the lines
+    // kept whose selection changed since the paint before it; false when none is noted. The next
+    // paint ends the note.
+    bool RemovalDamage(const SPlanViewDoc &doc, std::vector<SDRect> &areas) const;
     // Whether the paints lay each text out once and keep it (the default, for the screen); a
     // printer page lays its texts out in its own resolution every time.
     void CacheTexts(bool on) { m_cacheTexts = on; }
@@ -154,6 +167,16 @@ public:
 
 private:
     bool DataBounds(ORQ::SRectMeasure &rect, const SPlanViewDoc &doc);
+    // The device box a line (by its index and key in the last paint) drew there, with the room
+    // a change of its style may need; false when it drew nothing.
+    bool DrawnBox(size_t line, uint64_t key, SDRect &box) const;
+    // The new index of every line of before (-1: removed), when the lines read now are those of
+    // before that moves keeps, in their order and drawing alike; false otherwise.
+    bool KeptLines(const CLinesSource &before, const std::vector<LineMove> &moves,
+                   std::vector<int> &newOf) const;
+    // Adds the boxes of the lines whose stroke group changed by the removal (newOf as above).
+    void NoteRegrouped(const CLinesSource &before, const std::vector<int> &newOf,
+                       std::vector<SDRect> &areas) const;
     void SetRequested(ORQ::SRectMeasure rect, const ORQ::EUnitType *unit);
 
     RECT m_plot{};
@@ -184,4 +207,20 @@ private:
     double m_selectionRoom = 0;
     bool m_linesPainted = false;
     bool m_cacheTexts = true;
+    // What the last paint drew from: the reading of the lines and the document's display.
+    unsigned m_paintedVersion = 0;
+    ORQ::EUnitType m_paintedUnit = ORQ::UNIT_M;
+    bool m_paintedFiducials = false;
+    bool m_paintedFiducialText = false;
+    const CPrgFont *m_paintedFont = nullptr;
+    SLineDisplayTable m_paintedTable;
+    // A removal of lines not yet drawn (LinesRemoved): the areas it changed, and per line kept
+    // (by its new index) whether it was drawn selected and its box.
+    struct SRemoval {
+        bool pending = false;
+        std::vector<SDRect> areas;
+        std::vector<char> drawnSelected;
+        std::vector<SDRect> boxes;
+        std::vector<char> boxed; // whether the line drew anything (has a box)
+    } m_removal;
 };
