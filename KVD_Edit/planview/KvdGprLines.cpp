@@ -144,12 +144,16 @@ void CKvdGprLines::SLinesData::Clear() {
 
 namespace {
 
+// Mixes a coordinate into a line's hash, every bit of it reaching every bit of the hash (the
+// finish of splitmix64): coordinates of round numbers differ only in their high bits.
 uint64_t Mix(uint64_t h, double value) {
     value += 0.0; // -0 and 0 alike
     uint64_t bits = 0;
     std::memcpy(&bits, &value, sizeof bits);
-    h = (h ^ bits) * 1099511628211ull;
-    return h ^ (h >> 29);
+    h += bits + 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    return h ^ (h >> 31);
 }
 
 bool SamePosition(const SLinePosition &a, const SLinePosition &b) {
@@ -179,12 +183,12 @@ std::vector<int> CKvdGprLines::LineGroups(const CLinesSource &source) {
     int group = 0, size = 0;
     for (size_t i = 0; i < source.size(); ++i) {
         groups[i] = group;
-        uint64_t h = 1469598103934665603ull;
+        uint64_t h = 0;
         for (const SLineFileSource &file : source[i].files)
             for (const SLinePosition &p : file.positions)
                 h = Mix(Mix(h, p.x), p.y);
         ++size;
-        if ((size >= kMinGroup && h % kGroupPick == 0) || size >= kMaxGroup) {
+        if ((h >> 32) % kGroupPick == 0 || size >= kMaxGroup) {
             ++group;
             size = 0;
         }

@@ -150,12 +150,12 @@ public:
                                                   const SLinesData *data = nullptr) const;
 
     // The stroke groups of the lines, numbered in line order: the strokes of a group share one
-    // path. A group ends at a line picked by its own positions (past kMinGroup lines, about one
-    // line in kGroupPick), or at kMaxGroup lines: removing a line changes the groups around it
-    // alone, not those of every line after it, so that the rest of the map keeps its pixels.
-    static constexpr int kMinGroup = 8;
-    static constexpr int kGroupPick = 8;
-    static constexpr int kMaxGroup = 32;
+    // path. A group ends at a line picked by its own positions (about one line in kGroupPick),
+    // or at kMaxGroup lines: removing a line changes the group it was in (and, when it ended
+    // one, the group after it) alone, not the groups of every line after it, so that the rest of
+    // the map keeps its pixels.
+    static constexpr int kGroupPick = 16;
+    static constexpr int kMaxGroup = 64;
     static std::vector<int> LineGroups(const CLinesSource &source);
     // The end extremes of data's lines; those marked in skip (by line, when given) left out.
     static SEndExtremes EndExtremes(const SLinesData &data, const std::vector<char> *skip);
