@@ -156,26 +156,6 @@ uint64_t Mix(uint64_t h, double value) {
     return h ^ (h >> 31);
 }
 
-bool SamePosition(const SLinePosition &a, const SLinePosition &b) {
-    return a.x == b.x && a.y == b.y && a.z == b.z &&
-           a.normalized_file_pos == b.normalized_file_pos && a.units == b.units;
-}
-
-bool SameFile(const SLineFileSource &a, const SLineFileSource &b) {
-    if (a.found != b.found || a.isGPR != b.isGPR || a.traces != b.traces ||
-        a.odoStep != b.odoStep || a.positions.size() != b.positions.size() ||
-        a.fiducials.size() != b.fiducials.size())
-        return false;
-    for (size_t i = 0; i < a.positions.size(); ++i)
-        if (!SamePosition(a.positions[i], b.positions[i]))
-            return false;
-    for (size_t i = 0; i < a.fiducials.size(); ++i)
-        if (a.fiducials[i].text != b.fiducials[i].text ||
-            a.fiducials[i].ododist != b.fiducials[i].ododist)
-            return false;
-    return true;
-}
-
 } // namespace
 
 std::vector<int> CKvdGprLines::LineGroups(const CLinesSource &source) {
@@ -218,15 +198,6 @@ CKvdGprLines::SEndExtremes CKvdGprLines::EndExtremes(const SLinesData &data,
         }
     }
     return e;
-}
-
-bool CKvdGprLines::SameDrawing(const SLineSource &a, const SLineSource &b) {
-    if (a.lineType != b.lineType || a.files.size() != b.files.size())
-        return false;
-    for (size_t i = 0; i < a.files.size(); ++i)
-        if (!SameFile(a.files[i], b.files[i]))
-            return false;
-    return true;
 }
 
 CKvdGprLines::CKvdGprLines() {
@@ -407,11 +378,14 @@ void CKvdGprLines::DrawData(const SLinesData &data, CPlanDC *dc, int arrowSize) 
                     m_selection != nullptr && m_selection->IsSelected(a.set, a.line) ? 1 : 0;
                 anySelected = anySelected || m_drawnSelection[i] != 0;
             }
-            if (m_drawnSelection[i] != pass || style == PS_NULL)
+            const uint64_t owner = PlanLineKey(a.set, a.line);
+            // A repaint of part of the map passes over the lines whose drawing lies outside it:
+            // their strokes would add nothing to their group's path there.
+            if (m_drawnSelection[i] != pass || style == PS_NULL || dc->OwnerPassedOver(owner))
                 continue;
             const POINT *pts = &poly.points[static_cast<size_t>(first)];
             int count = last - first + 1;
-            dc->BeginOwner(PlanLineKey(a.set, a.line));
+            dc->BeginOwner(owner);
             dc->Polyline(pts, count);
             if (arrowSize != 0 && count >= 2)
                 DrawArrowHead(dc, &pts[count - 1], &pts[count - 2], arrowSize);
@@ -436,8 +410,14 @@ void CKvdGprLines::DrawFiducials(const SLinesData &data, CPlanDC *dc) {
     for (const auto &fid : data.fids) {
         int x = fid->pos.x;
         int y = fid->pos.y;
-        // What a fiducial draws is its line's, for the repaint of a removed line.
-        dc->BeginOwner(PlanLineKey(fid->set, fid->line));
+        // What a fiducial draws is its line's, for the repaint of a removed line, and drawn on
+        // its own: a repaint of part of the map passes over the fiducials of the lines whose
+        // drawing lies outside it.
+        const uint64_t owner = PlanLineKey(fid->set, fid->line);
+        if (dc->OwnerPassedOver(owner))
+            continue;
+        dc->BeginOwner(owner);
+        dc->BeginGroup();
         if (m_showMarks) {
             dc->FillRect(PlanRect::Make(x - d - 2, y - d - 2, x + d + 2, y + d + 2), kWhite);
             dc->FillRect(PlanRect::Make(x - d, y - d, x + d, y + d), kNavy);
@@ -452,6 +432,7 @@ void CKvdGprLines::DrawFiducials(const SLinesData &data, CPlanDC *dc) {
             dc->TextOut(tx, ty, fid->text);
             dc->SetTextColor(previousColour);
         }
+        dc->EndGroup();
         dc->EndOwner();
     }
     dc->SetTextAlign(previousAlign);

@@ -159,9 +159,6 @@ public:
     static std::vector<int> LineGroups(const CLinesSource &source);
     // The end extremes of data's lines; those marked in skip (by line, when given) left out.
     static SEndExtremes EndExtremes(const SLinesData &data, const std::vector<char> *skip);
-    // Whether two lines draw alike: the same kind and data files, their positions and fiducials
-    // (their addresses aside).
-    static bool SameDrawing(const SLineSource &a, const SLineSource &b);
 
     static bool GetLineBounds(ORQ::SRectMeasure &rect, const SLineSource &line);
     static bool GetDataBounds(ORQ::SRectMeasure &rect, const CLinesSource &source, int limit);

@@ -279,31 +279,52 @@ bool CPlanViewController::DrawnBox(size_t line, uint64_t key, SDRect &box) const
     return drawn;
 }
 
-bool CPlanViewController::KeptLines(const CLinesSource &before, const std::vector<LineMove> &moves,
-                                    std::vector<int> &newOf) const {
+bool CPlanViewController::TakeRemoval(const std::vector<LineMove> &moves, unsigned generation,
+                                      std::vector<int> &newOf) {
     std::unordered_map<uint64_t, const LineMove *> byOld;
+    byOld.reserve(moves.size());
     for (const LineMove &move : moves)
         byOld.emplace(PlanLineKey(move.set, move.line), &move);
-    newOf.assign(before.size(), -1);
-    size_t next = 0;
-    for (size_t i = 0; i < before.size(); ++i) {
-        const auto it = byOld.find(PlanLineKey(before[i].set, before[i].line));
+    newOf.assign(m_source.size(), -1);
+    const LineMove *previous = nullptr;
+    int next = 0;
+    for (size_t i = 0; i < m_source.size(); ++i) {
+        const auto it = byOld.find(PlanLineKey(m_source[i].set, m_source[i].line));
         if (it == byOld.end())
             return false;
-        if (it->second->removed)
+        const LineMove &move = *it->second;
+        if (move.removed)
             continue;
-        if (next >= m_source.size())
+        // The lines kept keep their order: within a set their new indices rise.
+        if (previous != nullptr && previous->set == move.set &&
+            (previous->newSet != move.newSet || previous->newLine >= move.newLine))
             return false;
-        const SLineSource &now = m_source[next];
-        if (now.set != it->second->newSet || now.line != it->second->newLine ||
-            !CKvdGprLines::SameDrawing(before[i], now))
-            return false;
-        newOf[i] = static_cast<int>(next++);
+        previous = &move;
+        newOf[i] = next++;
     }
-    return next == m_source.size();
+    // The lines as a reading of the interface now gives them: those kept, at their new
+    // addresses.
+    size_t to = 0;
+    for (size_t i = 0; i < m_source.size(); ++i) {
+        if (newOf[i] < 0)
+            continue;
+        const LineMove &move = *byOld.at(PlanLineKey(m_source[i].set, m_source[i].line));
+        m_source[i].set = move.newSet;
+        m_source[i].line = move.newLine;
+        if (to != i)
+            m_source[to] = std::move(m_source[i]);
+        ++to;
+    }
+    m_source.resize(to);
+    m_sourceGeneration = generation;
+    m_sourceVersion = m_sourceVersion == UINT_MAX ? 1 : m_sourceVersion + 1;
+    m_sourceHasBounds =
+        CKvdGprLines::GetDataBounds(m_sourceBounds, m_source, CKvdGprLines::LIMIT_ALL);
+    return true;
 }
 
-void CPlanViewController::NoteRegrouped(const CLinesSource &before, const std::vector<int> &newOf,
+void CPlanViewController::NoteRegrouped(const std::vector<uint64_t> &oldKeys,
+                                        const std::vector<int> &newOf,
                                         std::vector<SDRect> &areas) const {
     const std::vector<int> &oldGroups = m_lines.GetData().groups;
     const std::vector<int> newGroups = CKvdGprLines::LineGroups(m_source);
@@ -336,8 +357,7 @@ void CPlanViewController::NoteRegrouped(const CLinesSource &before, const std::v
         return;
     SDRect box{};
     for (size_t i = 0; i < newOf.size(); ++i)
-        if (newOf[i] >= 0 && changed.count(oldGroups[i]) != 0 &&
-            DrawnBox(i, PlanLineKey(before[i].set, before[i].line), box))
+        if (newOf[i] >= 0 && changed.count(oldGroups[i]) != 0 && DrawnBox(i, oldKeys[i], box))
             areas.push_back(box);
 }
 
@@ -358,12 +378,16 @@ bool CPlanViewController::LinesRemoved(const SPlanViewDoc &doc,
         doc.showFiducialText != m_paintedFiducialText || doc.font != m_paintedFont ||
         table != m_paintedTable)
         return false;
-    CLinesSource before;
-    before.swap(m_source);
+    // One change of the interface since the lines were read: this removal.
+    if (doc.queryGeneration != m_sourceGeneration + 1)
+        return false;
     const ORQ::SRectMeasure boundsBefore = m_sourceBounds;
-    ORQ::SRectMeasure bounds;
+    std::vector<uint64_t> oldKeys(count);
+    for (size_t i = 0; i < count; ++i)
+        oldKeys[i] = PlanLineKey(m_source[i].set, m_source[i].line);
     std::vector<int> newOf;
-    if (!DataBounds(bounds, doc) || bounds != boundsBefore || !KeptLines(before, moves, newOf))
+    if (!TakeRemoval(moves, doc.queryGeneration, newOf) || !m_sourceHasBounds ||
+        m_sourceBounds != boundsBefore)
         return false;
     // The fiducial names keep within the ends of the lines: those must stay where they were.
     std::vector<char> removed(count, 0);
@@ -374,12 +398,13 @@ bool CPlanViewController::LinesRemoved(const SPlanViewDoc &doc,
 
     SRemoval removal;
     CPlanExtents extents;
+    extents.reserve(m_extents.size());
     removal.drawnSelected.resize(m_source.size());
     removal.boxes.resize(m_source.size());
     removal.boxed.resize(m_source.size());
     SDRect box{};
     for (size_t i = 0; i < count; ++i) {
-        const uint64_t key = PlanLineKey(before[i].set, before[i].line);
+        const uint64_t key = oldKeys[i];
         const bool drew = DrawnBox(i, key, box);
         if (removed[i] != 0) {
             if (drew)
@@ -394,7 +419,7 @@ bool CPlanViewController::LinesRemoved(const SPlanViewDoc &doc,
         if (it != m_extents.end())
             extents.emplace(PlanLineKey(m_source[j].set, m_source[j].line), it->second);
     }
-    NoteRegrouped(before, newOf, removal.areas);
+    NoteRegrouped(oldKeys, newOf, removal.areas);
     m_extents.swap(extents);
     removal.pending = true;
     m_removal = std::move(removal);

@@ -148,12 +148,13 @@ public:
     // room for the other style's pens and markers. False before a paint of lines (the whole map
     // must be drawn); empty when no line changed.
     bool SelectionDamage(const SPlanViewDoc &doc, std::vector<SDRect> &areas) const;
-    // Lines were removed from the project in place: moves names every line of the interface as
-    // the last paint read it, with its new address or as removed. Reads the lines again and,
-    // when the lines kept draw as they did (the same positions and fiducials, the same extent
-    // and display settings) and the drawing before is of the lines the last paint read, keeps
-    // that paint's boxes under the new addresses for a repaint of the parts the removal
-    // changed (RemovalDamage). False: the map must be drawn whole.
+    // Lines were removed from the project in place, the interface's only change since the
+    // lines were read (its generation one on): moves names every line as the last paint read it,
+    // with its new address or as removed. Takes the removal into the lines read (the lines kept
+    // are those the interface holds, as they were) and, when their extent and the display
+    // settings are those of the drawing before and that drawing is of the lines read last,
+    // keeps its boxes under the new addresses for a repaint of the parts the removal changed
+    // (RemovalDamage). False: the map must be drawn whole.
     using LineMove = ORQ::CKvdDataBlockInterface_V110::SLineMove;
     bool LinesRemoved(const SPlanViewDoc &doc, const std::vector<LineMove> &moves);
     // The device areas the removal noted by LinesRemoved draws anew, with those of the lines
@@ -170,12 +171,13 @@ private:
     // The device box a line (by its index and key in the last paint) drew there, with the room
     // a change of its style may need; false when it drew nothing.
     bool DrawnBox(size_t line, uint64_t key, SDRect &box) const;
-    // The new index of every line of before (-1: removed), when the lines read now are those of
-    // before that moves keeps, in their order and drawing alike; false otherwise.
-    bool KeptLines(const CLinesSource &before, const std::vector<LineMove> &moves,
-                   std::vector<int> &newOf) const;
+    // Takes the removal into the lines read last, as a reading of the interface at generation
+    // would give them: newOf becomes the new index of every line (-1: removed). False, leaving
+    // the lines as they were, when moves does not name every line or would reorder them.
+    bool TakeRemoval(const std::vector<LineMove> &moves, unsigned generation,
+                     std::vector<int> &newOf);
     // Adds the boxes of the lines whose stroke group changed by the removal (newOf as above).
-    void NoteRegrouped(const CLinesSource &before, const std::vector<int> &newOf,
+    void NoteRegrouped(const std::vector<uint64_t> &oldKeys, const std::vector<int> &newOf,
                        std::vector<SDRect> &areas) const;
     void SetRequested(ORQ::SRectMeasure rect, const ORQ::EUnitType *unit);
 
