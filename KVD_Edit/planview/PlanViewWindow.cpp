@@ -379,6 +379,7 @@ void CPlanViewWindow::RenderMap(const wxSize &size) {
     m_lastDrawTime = std::chrono::steady_clock::now() - start;
     m_mapValid = true;
     m_selectionStale = false;
+    m_linesRemoved = false;
     ++m_mapDraws;
     ApplyScrollBars();
 }

@@ -18,6 +18,7 @@
 #include <wx/listctrl.h>
 
 #include <cmath>
+#include <cstdio>
 #include <set>
 #include <string>
 #include <vector>
