@@ -33,7 +33,8 @@
 // The time of an iteration is the processor time the program spent on the command and what it
 // caused (painting included); "settle_ms" is the time from the input to the last repaint,
 // "paints" the repaints of the grid's rows, "plan_paints" those of the plan view and
-// "map_draws" how often the plan view drew its whole map for them. Needs a display
+// "map_draws" how often the plan view drew its whole map for them, "part_draws" how often it drew
+// parts of it again (a change of the selection, lines removed). Needs a display
 // (xvfb-run -a).
 
 #include "BenchStart.h"
@@ -292,6 +293,7 @@ template <typename Command> void TimeCommand(benchmark::State &state, SProject &
     const int paintsBefore = p.rowPaints;
     const int planPaintsBefore = p.planPaints;
     const int mapDrawsBefore = p.open.window->MapDrawCount();
+    const int partDrawsBefore = p.open.window->PartDrawCount();
     const double cpuBefore = ProcessCpuSeconds();
     const Clock::time_point start = Clock::now();
     // Under callgrind (--collect-atstart=no) only the commands and what they cause are profiled.
@@ -304,10 +306,11 @@ template <typename Command> void TimeCommand(benchmark::State &state, SProject &
     state.counters["paints"] += p.rowPaints - paintsBefore;
     state.counters["plan_paints"] += p.planPaints - planPaintsBefore;
     state.counters["map_draws"] += p.open.window->MapDrawCount() - mapDrawsBefore;
+    state.counters["part_draws"] += p.open.window->PartDrawCount() - partDrawsBefore;
 }
 
 void AverageCounters(benchmark::State &state) {
-    for (const char *name : {"settle_ms", "paints", "plan_paints", "map_draws"})
+    for (const char *name : {"settle_ms", "paints", "plan_paints", "map_draws", "part_draws"})
         state.counters[name] =
             benchmark::Counter(state.counters[name], benchmark::Counter::kAvgIterations);
 }

@@ -92,9 +92,12 @@ void CKVDVView::OnUpdate(wxView *, wxObject *hint) {
     KVD_LOG_CALL();
     if (m_window == nullptr)
         return;
-    // A change of the selection draws again only the lines it changed.
+    // A change of the selection draws again only the lines it changed, a removal of lines only
+    // what the lines removed changed.
     if (CViewHint::Of(hint) == KVDCmd::HINT_SELECTION_CHANGED)
         m_window->SelectionChanged();
+    else if (const auto *removed = dynamic_cast<const CLinesRemovedHint *>(hint))
+        m_window->LinesRemoved(removed->Moves());
     else
         m_window->InvalidateMap();
 }

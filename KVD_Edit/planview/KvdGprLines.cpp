@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <cstring>
 
 namespace {
 
@@ -138,6 +139,65 @@ void CKvdGprLines::SLinesData::Clear() {
     polylines.rects.clear();
     polylines.ranges.clear();
     polylines.points.clear();
+    groups.clear();
+}
+
+namespace {
+
+// Mixes a coordinate into a line's hash, every bit of it reaching every bit of the hash (the
+// finish of splitmix64): coordinates of round numbers differ only in their high bits.
+uint64_t Mix(uint64_t h, double value) {
+    value += 0.0; // -0 and 0 alike
+    uint64_t bits = 0;
+    std::memcpy(&bits, &value, sizeof bits);
+    h += bits + 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 30)) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 27)) * 0x94D049BB133111EBull;
+    return h ^ (h >> 31);
+}
+
+} // namespace
+
+std::vector<int> CKvdGprLines::LineGroups(const CLinesSource &source) {
+    std::vector<int> groups(source.size(), 0);
+    int group = 0, size = 0;
+    for (size_t i = 0; i < source.size(); ++i) {
+        groups[i] = group;
+        uint64_t h = 0;
+        for (const SLineFileSource &file : source[i].files)
+            for (const SLinePosition &p : file.positions)
+                h = Mix(Mix(h, p.x), p.y);
+        ++size;
+        if ((h >> 32) % kGroupPick == 0 || size >= kMaxGroup) {
+            ++group;
+            size = 0;
+        }
+    }
+    return groups;
+}
+
+CKvdGprLines::SEndExtremes CKvdGprLines::EndExtremes(const SLinesData &data,
+                                                     const std::vector<char> *skip) {
+    SEndExtremes e;
+    const SPolylines &poly = data.polylines;
+    for (size_t i = 0; i < poly.ranges.size(); ++i) {
+        const int first = poly.ranges[i].x, last = poly.ranges[i].y;
+        if (last < first || first < 0 || last >= static_cast<int>(poly.points.size()) ||
+            (skip != nullptr && i < skip->size() && (*skip)[i] != 0))
+            continue;
+        for (const POINT &end :
+             {poly.points[static_cast<size_t>(first)], poly.points[static_cast<size_t>(last)]}) {
+            if (!e.any) {
+                e.minX = e.maxX = end.x;
+                e.maxY = end.y;
+                e.any = true;
+            }
+            e.minX = std::min(e.minX, end.x);
+            e.maxX = std::max(e.maxX, end.x);
+            e.maxY = std::max(e.maxY, end.y);
+        }
+    }
+    return e;
 }
 
 CKvdGprLines::CKvdGprLines() {
@@ -236,6 +296,8 @@ void CKvdGprLines::GetLinesData(SLinesData &data, const CLinesSource &source, OR
                 auto mark = std::make_unique<FidPos>();
                 mark->pos = Rounded(at);
                 mark->text = fid.text;
+                mark->set = line.set;
+                mark->line = line.line;
                 data.fids.push_back(std::move(mark));
             }
         }
@@ -251,6 +313,7 @@ void CKvdGprLines::GetLinesData(SLinesData &data, const CLinesSource &source, OR
         data.polylines.ranges.push_back(PlanRect::Pt(first, last));
         first = last + 1;
     }
+    data.groups = LineGroups(source);
 }
 
 int CKvdGprLines::DrawLines(const CLinesSource *source, CPlanDC *dc, ORQ::SMeasure scale,
@@ -285,15 +348,12 @@ void CKvdGprLines::DrawData(const SLinesData &data, CPlanDC *dc, int arrowSize) 
     const SPolylines &poly = data.polylines;
     SPlanPen previousPen = dc->SelectPen(m_pen);
     SPlanPen focusPen = m_selection != nullptr ? m_selection->GetFocusPen() : m_pen;
-    bool haveExtremes = false;
-    int minX = 0, maxX = 0, maxY = 0;
     m_drawnSelection.assign(poly.ranges.size(), 0);
     bool anySelected = false;
 
     // The lines not selected first, the selected ones over them: a selected line is never
-    // hidden under another. The strokes of each run of kGroupLines lines (by index) of a pass
-    // share a path.
-    const size_t kGroupLines = 16;
+    // hidden under another. The strokes of each group of lines (LineGroups) of a pass share a
+    // path.
     for (int pass = 0; pass < 2; ++pass) {
         if (pass == 1) {
             if (!anySelected)
@@ -303,13 +363,13 @@ void CKvdGprLines::DrawData(const SLinesData &data, CPlanDC *dc, int arrowSize) 
         const int style = pass == 1 ? focusPen.style : m_lineStyle;
         dc->BeginGroup();
         for (size_t i = 0; i < poly.ranges.size(); ++i) {
-            if (i % kGroupLines == 0 && i != 0) {
+            if (i != 0 && i < data.groups.size() && data.groups[i] != data.groups[i - 1]) {
                 dc->EndGroup();
                 dc->BeginGroup();
             }
             int first = poly.ranges[i].x;
             int last = poly.ranges[i].y;
-            // Lines without points are not drawn and take no part in the extremes.
+            // Lines without points are not drawn.
             if (last < first || first < 0 || last >= static_cast<int>(poly.points.size()))
                 continue;
             const SKvdDataBlockElementAddress &a = data.addresses[static_cast<size_t>(first)];
@@ -318,59 +378,65 @@ void CKvdGprLines::DrawData(const SLinesData &data, CPlanDC *dc, int arrowSize) 
                     m_selection != nullptr && m_selection->IsSelected(a.set, a.line) ? 1 : 0;
                 anySelected = anySelected || m_drawnSelection[i] != 0;
             }
-            if (m_drawnSelection[i] != pass)
+            const uint64_t owner = PlanLineKey(a.set, a.line);
+            // A repaint of part of the map passes over the lines whose drawing lies outside it:
+            // their strokes would add nothing to their group's path there.
+            if (m_drawnSelection[i] != pass || style == PS_NULL || dc->OwnerPassedOver(owner))
                 continue;
             const POINT *pts = &poly.points[static_cast<size_t>(first)];
             int count = last - first + 1;
-            if (style != PS_NULL) {
-                dc->BeginOwner(PlanLineKey(a.set, a.line));
-                dc->Polyline(pts, count);
-                if (arrowSize != 0 && count >= 2)
-                    DrawArrowHead(dc, &pts[count - 1], &pts[count - 2], arrowSize);
-                dc->EndOwner();
-            }
-            for (const POINT &end : {pts[0], pts[count - 1]}) {
-                if (!haveExtremes) {
-                    minX = maxX = end.x;
-                    maxY = end.y;
-                    haveExtremes = true;
-                }
-                minX = std::min(minX, end.x);
-                maxX = std::max(maxX, end.x);
-                maxY = std::max(maxY, end.y);
-            }
+            dc->BeginOwner(owner);
+            dc->Polyline(pts, count);
+            if (arrowSize != 0 && count >= 2)
+                DrawArrowHead(dc, &pts[count - 1], &pts[count - 2], arrowSize);
+            dc->EndOwner();
         }
         dc->EndGroup();
     }
-
-    bool comments = m_showComments && m_commentFont != nullptr;
-    if (m_showMarks || comments) {
-        const CPrgFont *previousFont = dc->SelectFont(m_commentFont);
-        UINT previousAlign = dc->SetTextAlign(TA_BOTTOM);
-        int s = std::abs(dc->HIMETRICtoLP(CSize(200, 200)).cx);
-        int d = s / 3;
-        for (const auto &fid : data.fids) {
-            int x = fid->pos.x;
-            int y = fid->pos.y;
-            if (m_showMarks) {
-                dc->FillRect(PlanRect::Make(x - d - 2, y - d - 2, x + d + 2, y + d + 2), kWhite);
-                dc->FillRect(PlanRect::Make(x - d, y - d, x + d, y + d), kNavy);
-            }
-            if (comments) {
-                COLORREF previousColour = dc->SetTextColor(kCommentColour);
-                CSize ext = dc->GetTextExtent(fid->text);
-                int ty = maxY > y + s / 3.0 + 6 + ext.cy ? y + d + 6 : y - (d + 6) - ext.cy;
-                int tx = std::max(x - ext.cx / 2, minX);
-                if (maxX < tx + ext.cx / 2)
-                    tx = maxX - ext.cx;
-                dc->TextOut(tx, ty, fid->text);
-                dc->SetTextColor(previousColour);
-            }
-        }
-        dc->SetTextAlign(previousAlign);
-        dc->SelectFont(previousFont);
-    }
+    DrawFiducials(data, dc);
     dc->SelectPen(previousPen);
+}
+
+void CKvdGprLines::DrawFiducials(const SLinesData &data, CPlanDC *dc) {
+    bool comments = m_showComments && m_commentFont != nullptr;
+    if (!m_showMarks && !comments)
+        return;
+    // The names stay within the ends of the lines drawn.
+    const SEndExtremes ends = EndExtremes(data, nullptr);
+    const CPrgFont *previousFont = dc->SelectFont(m_commentFont);
+    UINT previousAlign = dc->SetTextAlign(TA_BOTTOM);
+    int s = std::abs(dc->HIMETRICtoLP(CSize(200, 200)).cx);
+    int d = s / 3;
+    for (const auto &fid : data.fids) {
+        int x = fid->pos.x;
+        int y = fid->pos.y;
+        // What a fiducial draws is its line's, for the repaint of a removed line, and drawn on
+        // its own: a repaint of part of the map passes over the fiducials of the lines whose
+        // drawing lies outside it.
+        const uint64_t owner = PlanLineKey(fid->set, fid->line);
+        if (dc->OwnerPassedOver(owner))
+            continue;
+        dc->BeginOwner(owner);
+        dc->BeginGroup();
+        if (m_showMarks) {
+            dc->FillRect(PlanRect::Make(x - d - 2, y - d - 2, x + d + 2, y + d + 2), kWhite);
+            dc->FillRect(PlanRect::Make(x - d, y - d, x + d, y + d), kNavy);
+        }
+        if (comments) {
+            COLORREF previousColour = dc->SetTextColor(kCommentColour);
+            CSize ext = dc->GetTextExtent(fid->text);
+            int ty = ends.maxY > y + s / 3.0 + 6 + ext.cy ? y + d + 6 : y - (d + 6) - ext.cy;
+            int tx = std::max(x - ext.cx / 2, ends.minX);
+            if (ends.maxX < tx + ext.cx / 2)
+                tx = ends.maxX - ext.cx;
+            dc->TextOut(tx, ty, fid->text);
+            dc->SetTextColor(previousColour);
+        }
+        dc->EndGroup();
+        dc->EndOwner();
+    }
+    dc->SetTextAlign(previousAlign);
+    dc->SelectFont(previousFont);
 }
 
 bool CKvdGprLines::ArrowHead(POINT tip, POINT before, int size, POINT corners[3]) {

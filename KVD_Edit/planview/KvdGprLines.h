@@ -70,6 +70,8 @@ public:
     struct FidPos {
         POINT pos{};
         std::string text;
+        int set = -1; // the line the fiducial is drawn for
+        int line = 0;
     };
 
     struct SPolylines {
@@ -84,7 +86,18 @@ public:
         std::vector<SKvdDataBlockElementAddress> addresses; // per point
         ORQ::SMeasure scale;
         SPolylines polylines;
+        std::vector<int> groups; // per line: the group its strokes share a path with (LineGroups)
         void Clear();
+    };
+
+    // The ends of the lines drawn that the fiducial names keep within: the least and greatest
+    // X and the greatest Y of the first and last points of the lines with points.
+    struct SEndExtremes {
+        bool any = false;
+        int minX = 0, maxX = 0, maxY = 0;
+        bool operator==(const SEndExtremes &o) const {
+            return any == o.any && (!any || (minX == o.minX && maxX == o.maxX && maxY == o.maxY));
+        }
     };
 
     // Which line extent GetDataBounds reports.
@@ -119,6 +132,8 @@ public:
                   SPolylines *deviceCopy, const ORQ::SMeasure *arrowSize, int lineKind,
                   unsigned sourceVersion = 0);
     void DrawData(const SLinesData &data, CPlanDC *dc, int arrowSize);
+    // The fiducial marks and names of data's lines, each as its line's drawing.
+    void DrawFiducials(const SLinesData &data, CPlanDC *dc);
     static void DrawArrowHead(CPlanDC *dc, const POINT *tip, const POINT *before, int size);
     // The three corners of an arrow head (tip, base left, base right); false when the last
     // segment has no length.
@@ -133,6 +148,17 @@ public:
                                                 const SLinesData *data = nullptr) const;
     SKvdDataBlockElementAddress GetPointAddressAt(int index,
                                                   const SLinesData *data = nullptr) const;
+
+    // The stroke groups of the lines, numbered in line order: the strokes of a group share one
+    // path. A group ends at a line picked by its own positions (about one line in kGroupPick),
+    // or at kMaxGroup lines: removing a line changes the group it was in (and, when it ended
+    // one, the group after it) alone, not the groups of every line after it, so that the rest of
+    // the map keeps its pixels.
+    static constexpr int kGroupPick = 16;
+    static constexpr int kMaxGroup = 64;
+    static std::vector<int> LineGroups(const CLinesSource &source);
+    // The end extremes of data's lines; those marked in skip (by line, when given) left out.
+    static SEndExtremes EndExtremes(const SLinesData &data, const std::vector<char> *skip);
 
     static bool GetLineBounds(ORQ::SRectMeasure &rect, const SLineSource &line);
     static bool GetDataBounds(ORQ::SRectMeasure &rect, const CLinesSource &source, int limit);

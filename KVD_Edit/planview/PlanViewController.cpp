@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <climits>
 #include <cmath>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -156,6 +158,8 @@ int CPlanViewController::Paint(CPlanDC *dc, const RECT &client, const SPlanViewD
         return 0;
     dc->UseTextCache(m_cacheTexts ? &m_textCache : nullptr);
     m_linesPainted = false;
+    // Whatever a removal of lines changed is drawn by this paint.
+    m_removal = SRemoval();
     // A repaint of part of the map keeps the boxes of the whole drawing before it: those of the
     // lines it passes over tell the layers what they need not walk.
     if (!dc->Limited())
@@ -212,6 +216,12 @@ int CPlanViewController::Paint(CPlanDC *dc, const RECT &client, const SPlanViewD
     dc->RecordExtents(nullptr);
     m_scales.Draw(dc);
     m_linesPainted = linesShown;
+    m_paintedVersion = m_sourceVersion;
+    m_paintedUnit = doc.unit;
+    m_paintedFiducials = doc.showFiducials;
+    m_paintedFiducialText = doc.showFiducialText;
+    m_paintedFont = doc.font;
+    m_paintedTable = table;
     return 1;
 }
 
@@ -246,6 +256,190 @@ bool CPlanViewController::SelectionDamage(const SPlanViewDoc &doc,
         }
         areas.push_back(SDRect{std::floor(box.left - room), std::floor(box.top - room),
                                std::ceil(box.right + room), std::ceil(box.bottom + room)});
+    }
+    return true;
+}
+
+bool CPlanViewController::DrawnBox(size_t line, uint64_t key, SDRect &box) const {
+    const POINT range = m_lines.GetData().polylines.ranges[line];
+    bool drawn = range.y >= range.x && range.x >= 0;
+    if (drawn) {
+        const RECT &r = m_deviceLines.rects[line];
+        box = SDRect{static_cast<double>(r.left), static_cast<double>(r.top),
+                     static_cast<double>(r.right), static_cast<double>(r.bottom)};
+    }
+    const auto it = m_extents.find(key);
+    if (it != m_extents.end()) {
+        box = drawn ? Joined(box, it->second) : it->second;
+        drawn = true;
+    }
+    const double room = m_selectionRoom;
+    box = SDRect{std::floor(box.left - room), std::floor(box.top - room),
+                 std::ceil(box.right + room), std::ceil(box.bottom + room)};
+    return drawn;
+}
+
+bool CPlanViewController::TakeRemoval(const std::vector<LineMove> &moves, unsigned generation,
+                                      std::vector<int> &newOf) {
+    std::unordered_map<uint64_t, const LineMove *> byOld;
+    byOld.reserve(moves.size());
+    for (const LineMove &move : moves)
+        byOld.emplace(PlanLineKey(move.set, move.line), &move);
+    newOf.assign(m_source.size(), -1);
+    const LineMove *previous = nullptr;
+    int next = 0;
+    for (size_t i = 0; i < m_source.size(); ++i) {
+        const auto it = byOld.find(PlanLineKey(m_source[i].set, m_source[i].line));
+        if (it == byOld.end())
+            return false;
+        const LineMove &move = *it->second;
+        if (move.removed)
+            continue;
+        // The lines kept keep their order: within a set their new indices rise.
+        if (previous != nullptr && previous->set == move.set &&
+            (previous->newSet != move.newSet || previous->newLine >= move.newLine))
+            return false;
+        previous = &move;
+        newOf[i] = next++;
+    }
+    // The lines as a reading of the interface now gives them: those kept, at their new
+    // addresses.
+    size_t to = 0;
+    for (size_t i = 0; i < m_source.size(); ++i) {
+        if (newOf[i] < 0)
+            continue;
+        const LineMove &move = *byOld.at(PlanLineKey(m_source[i].set, m_source[i].line));
+        m_source[i].set = move.newSet;
+        m_source[i].line = move.newLine;
+        if (to != i)
+            m_source[to] = std::move(m_source[i]);
+        ++to;
+    }
+    m_source.resize(to);
+    m_sourceGeneration = generation;
+    m_sourceVersion = m_sourceVersion == UINT_MAX ? 1 : m_sourceVersion + 1;
+    m_sourceHasBounds =
+        CKvdGprLines::GetDataBounds(m_sourceBounds, m_source, CKvdGprLines::LIMIT_ALL);
+    return true;
+}
+
+void CPlanViewController::NoteRegrouped(const std::vector<uint64_t> &oldKeys,
+                                        const std::vector<int> &newOf,
+                                        std::vector<SDRect> &areas) const {
+    const std::vector<int> &oldGroups = m_lines.GetData().groups;
+    const std::vector<int> newGroups = CKvdGprLines::LineGroups(m_source);
+    std::vector<int> oldOf(m_source.size(), -1);
+    std::unordered_map<int, int> kept; // lines kept of each old group
+    for (size_t i = 0; i < newOf.size(); ++i)
+        if (newOf[i] >= 0) {
+            oldOf[static_cast<size_t>(newOf[i])] = static_cast<int>(i);
+            ++kept[oldGroups[i]];
+        }
+    // A new group is the old one less the lines removed, or its lines' pixels where they
+    // overlap others may differ: every line of it and of the old groups it took from is drawn.
+    std::unordered_set<int> changed;
+    for (size_t start = 0; start < newGroups.size();) {
+        size_t end = start;
+        bool same = true;
+        const int from = oldGroups[static_cast<size_t>(oldOf[start])];
+        while (end < newGroups.size() && newGroups[end] == newGroups[start]) {
+            const int old = oldGroups[static_cast<size_t>(oldOf[end])];
+            same = same && old == from;
+            ++end;
+        }
+        same = same && kept[from] == static_cast<int>(end - start);
+        if (!same)
+            for (size_t j = start; j < end; ++j)
+                changed.insert(oldGroups[static_cast<size_t>(oldOf[j])]);
+        start = end;
+    }
+    if (changed.empty())
+        return;
+    SDRect box{};
+    for (size_t i = 0; i < newOf.size(); ++i)
+        if (newOf[i] >= 0 && changed.count(oldGroups[i]) != 0 && DrawnBox(i, oldKeys[i], box))
+            areas.push_back(box);
+}
+
+bool CPlanViewController::LinesRemoved(const SPlanViewDoc &doc,
+                                       const std::vector<LineMove> &moves) {
+    m_removal = SRemoval();
+    const CKvdGprLines::SLinesData &data = m_lines.GetData();
+    const size_t count = m_source.size();
+    const SLineDisplayTable defaults;
+    const SLineDisplayTable &table = doc.lineDisplay != nullptr ? *doc.lineDisplay : defaults;
+    // The drawing before must be of the lines read last, in the display asked for now.
+    if (!m_linesPainted || m_paintedVersion != m_sourceVersion || doc.query == nullptr ||
+        doc.query != m_sourceQuery || doc.queryGeneration == 0 ||
+        doc.queryGeneration == m_sourceGeneration || !m_sourceHasBounds ||
+        data.polylines.ranges.size() != count || data.groups.size() != count ||
+        m_lines.DrawnSelection().size() != count || m_deviceLines.rects.size() != count ||
+        doc.unit != m_paintedUnit || doc.showFiducials != m_paintedFiducials ||
+        doc.showFiducialText != m_paintedFiducialText || doc.font != m_paintedFont ||
+        table != m_paintedTable)
+        return false;
+    // One change of the interface since the lines were read: this removal.
+    if (doc.queryGeneration != m_sourceGeneration + 1)
+        return false;
+    const ORQ::SRectMeasure boundsBefore = m_sourceBounds;
+    std::vector<uint64_t> oldKeys(count);
+    for (size_t i = 0; i < count; ++i)
+        oldKeys[i] = PlanLineKey(m_source[i].set, m_source[i].line);
+    std::vector<int> newOf;
+    if (!TakeRemoval(moves, doc.queryGeneration, newOf) || !m_sourceHasBounds ||
+        m_sourceBounds != boundsBefore)
+        return false;
+    // The fiducial names keep within the ends of the lines: those must stay where they were.
+    std::vector<char> removed(count, 0);
+    for (size_t i = 0; i < count; ++i)
+        removed[i] = newOf[i] < 0 ? 1 : 0;
+    if (!(CKvdGprLines::EndExtremes(data, &removed) == CKvdGprLines::EndExtremes(data, nullptr)))
+        return false;
+
+    SRemoval removal;
+    CPlanExtents extents;
+    extents.reserve(m_extents.size());
+    removal.drawnSelected.resize(m_source.size());
+    removal.boxes.resize(m_source.size());
+    removal.boxed.resize(m_source.size());
+    SDRect box{};
+    for (size_t i = 0; i < count; ++i) {
+        const uint64_t key = oldKeys[i];
+        const bool drew = DrawnBox(i, key, box);
+        if (removed[i] != 0) {
+            if (drew)
+                removal.areas.push_back(box);
+            continue;
+        }
+        const size_t j = static_cast<size_t>(newOf[i]);
+        removal.drawnSelected[j] = m_lines.DrawnSelection()[i];
+        removal.boxes[j] = box;
+        removal.boxed[j] = drew ? 1 : 0;
+        const auto it = m_extents.find(key);
+        if (it != m_extents.end())
+            extents.emplace(PlanLineKey(m_source[j].set, m_source[j].line), it->second);
+    }
+    NoteRegrouped(oldKeys, newOf, removal.areas);
+    m_extents.swap(extents);
+    removal.pending = true;
+    m_removal = std::move(removal);
+    return true;
+}
+
+bool CPlanViewController::RemovalDamage(const SPlanViewDoc &doc, std::vector<SDRect> &areas) const {
+    areas.clear();
+    if (!m_removal.pending || m_removal.boxes.size() != m_source.size())
+        return false;
+    areas = m_removal.areas;
+    for (size_t j = 0; j < m_source.size(); ++j) {
+        const bool now = doc.selection != nullptr &&
+                         doc.selection->IsSelected(m_source[j].set, m_source[j].line);
+        if (now == (m_removal.drawnSelected[j] != 0))
+            continue;
+        // A line that drew nothing before may draw in its new style: where is not known.
+        if (m_removal.boxed[j] == 0)
+            return false;
+        areas.push_back(m_removal.boxes[j]);
     }
     return true;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KVD3/KvdDataBlockInterface.h"
 #include "KVD_Edit/planview/KvdGprLines.h"
 #include "KVD_Edit/planview/LineDisplayTable.h"
 #include "KVD_Edit/planview/PlanMap.h"
@@ -147,6 +148,19 @@ public:
     // room for the other style's pens and markers. False before a paint of lines (the whole map
     // must be drawn); empty when no line changed.
     bool SelectionDamage(const SPlanViewDoc &doc, std::vector<SDRect> &areas) const;
+    // Lines were removed from the project in place, the interface's only change since the
+    // lines were read (its generation one on): moves names every line as the last paint read it,
+    // with its new address or as removed. Takes the removal into the lines read (the lines kept
+    // are those the interface holds, as they were) and, when their extent and the display
+    // settings are those of the drawing before and that drawing is of the lines read last,
+    // keeps its boxes under the new addresses for a repaint of the parts the removal changed
+    // (RemovalDamage). False: the map must be drawn whole.
+    using LineMove = ORQ::CKvdDataBlockInterface_V110::SLineMove;
+    bool LinesRemoved(const SPlanViewDoc &doc, const std::vector<LineMove> &moves);
+    // The device areas the removal noted by LinesRemoved draws anew, with those of the lines
+    // kept whose selection changed since the paint before it; false when none is noted. The next
+    // paint ends the note.
+    bool RemovalDamage(const SPlanViewDoc &doc, std::vector<SDRect> &areas) const;
     // Whether the paints lay each text out once and keep it (the default, for the screen); a
     // printer page lays its texts out in its own resolution every time.
     void CacheTexts(bool on) { m_cacheTexts = on; }
@@ -154,6 +168,17 @@ public:
 
 private:
     bool DataBounds(ORQ::SRectMeasure &rect, const SPlanViewDoc &doc);
+    // The device box a line (by its index and key in the last paint) drew there, with the room
+    // a change of its style may need; false when it drew nothing.
+    bool DrawnBox(size_t line, uint64_t key, SDRect &box) const;
+    // Takes the removal into the lines read last, as a reading of the interface at generation
+    // would give them: newOf becomes the new index of every line (-1: removed). False, leaving
+    // the lines as they were, when moves does not name every line or would reorder them.
+    bool TakeRemoval(const std::vector<LineMove> &moves, unsigned generation,
+                     std::vector<int> &newOf);
+    // Adds the boxes of the lines whose stroke group changed by the removal (newOf as above).
+    void NoteRegrouped(const std::vector<uint64_t> &oldKeys, const std::vector<int> &newOf,
+                       std::vector<SDRect> &areas) const;
     void SetRequested(ORQ::SRectMeasure rect, const ORQ::EUnitType *unit);
 
     RECT m_plot{};
@@ -184,4 +209,20 @@ private:
     double m_selectionRoom = 0;
     bool m_linesPainted = false;
     bool m_cacheTexts = true;
+    // What the last paint drew from: the reading of the lines and the document's display.
+    unsigned m_paintedVersion = 0;
+    ORQ::EUnitType m_paintedUnit = ORQ::UNIT_M;
+    bool m_paintedFiducials = false;
+    bool m_paintedFiducialText = false;
+    const CPrgFont *m_paintedFont = nullptr;
+    SLineDisplayTable m_paintedTable;
+    // A removal of lines not yet drawn (LinesRemoved): the areas it changed, and per line kept
+    // (by its new index) whether it was drawn selected and its box.
+    struct SRemoval {
+        bool pending = false;
+        std::vector<SDRect> areas;
+        std::vector<char> drawnSelected;
+        std::vector<SDRect> boxes;
+        std::vector<char> boxed; // whether the line drew anything (has a box)
+    } m_removal;
 };

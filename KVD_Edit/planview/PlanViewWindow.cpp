@@ -139,6 +139,19 @@ void CPlanViewWindow::RefreshCursor() {
 
 void CPlanViewWindow::InvalidateMap() {
     m_mapValid = false;
+    m_linesRemoved = false;
+    Refresh(false);
+}
+
+void CPlanViewWindow::LinesRemoved(const std::vector<CPlanViewController::LineMove> &moves) {
+    KVD_LOG_CALL();
+    SPlanViewDoc doc;
+    if (m_linesRemoved || !MapCurrent(GetClientSize()) || !Doc(doc) ||
+        !m_controller.LinesRemoved(doc, moves)) {
+        InvalidateMap();
+        return;
+    }
+    m_linesRemoved = true;
     Refresh(false);
 }
 
@@ -166,7 +179,11 @@ bool CPlanViewWindow::Doc(SPlanViewDoc &doc) {
 void CPlanViewWindow::ZoomToFit() {
     KVD_LOG_CALL();
     SPlanViewDoc doc;
+    const ORQ::SRectMeasure before = m_controller.GetRequested();
     if (Doc(doc) && m_controller.ZoomToFit(doc)) {
+        // Lines removed within the extent shown leave the map's rectangle as it was.
+        if (m_linesRemoved && m_controller.GetRequested() == before)
+            return;
         InvalidateMap();
         DrawNowWhenLong();
     }
@@ -217,9 +234,10 @@ void CPlanViewWindow::PrepareLayers(CPlanDC *dc, const SPlanPaintFrame &frame) {
         gps->SetLWCDefinition(def);
     renderer.SetExtents(frame.dataExtent, frame.visibleExtent, &frame.plot, &frame.devicePlot);
     renderer.SetSelection(frame.selection);
-    // A repaint of part of the map follows a change of the selection alone: the lines' geometry
-    // and the GPS data's fit stand as the whole drawing before it left them.
-    const bool part = dc != nullptr && dc->Limited();
+    // A repaint of part of the map after a change of the selection alone leaves the lines'
+    // geometry and the GPS data's fit as the whole drawing before left them; after a removal
+    // of lines they are taken anew, as a whole drawing takes them.
+    const bool part = dc != nullptr && dc->Limited() && !m_removalPaint;
     if (frame.lines != nullptr && !part)
         renderer.UpdateLineGeometry(*frame.lines, frame.scale, frame.linesVersion);
     // The plot rectangle goes to the GPS data, which refits its automatic local-to-world
@@ -361,6 +379,7 @@ void CPlanViewWindow::RenderMap(const wxSize &size) {
     m_lastDrawTime = std::chrono::steady_clock::now() - start;
     m_mapValid = true;
     m_selectionStale = false;
+    m_linesRemoved = false;
     ++m_mapDraws;
     ApplyScrollBars();
 }
@@ -382,12 +401,76 @@ bool CPlanViewWindow::RepaintSelection(const wxSize &size) {
     m_selectionStale = false;
     if (areas.empty())
         return true;
+    std::vector<wxRect> rects;
+    return DrawParts(size, doc, std::move(areas), rects);
+}
+
+namespace {
+
+// What a repaint of part of the map must find as the whole drawing before left it.
+struct SMapLayout {
+    RECT plot{}, devicePlot{};
+    ORQ::SMeasure scale;
+    ORQ::SRectMeasure requested;
+    SPlanScrollInfo scroll[2];
+    ORQ::Transform::STransformParams transform;
+    double north = 0;
+
+    SMapLayout(const CPlanViewController &c, const CPlanRenderer &r)
+        : plot(c.GetPlot()), devicePlot(c.GetDevicePlot()), scale(c.GetScale()),
+          requested(c.GetRequested()), transform(r.GetParams()), north(r.GetNorthHeading()) {
+        for (int bar : {CPlanScroll::BAR_HORZ, CPlanScroll::BAR_VERT})
+            c.GetScrollInfo(bar, scroll[bar]);
+    }
+    bool operator==(const SMapLayout &o) const {
+        const auto same = [](const RECT &a, const RECT &b) {
+            return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
+        };
+        const auto sameBar = [](const SPlanScrollInfo &a, const SPlanScrollInfo &b) {
+            return a.min == b.min && a.max == b.max && a.page == b.page && a.pos == b.pos;
+        };
+        return same(plot, o.plot) && same(devicePlot, o.devicePlot) &&
+               scale.value == o.scale.value && scale.unit == o.scale.unit &&
+               requested == o.requested && sameBar(scroll[0], o.scroll[0]) &&
+               sameBar(scroll[1], o.scroll[1]) && transform.shiftX == o.transform.shiftX &&
+               transform.shiftY == o.transform.shiftY &&
+               transform.rotation == o.transform.rotation &&
+               transform.scaleX == o.transform.scaleX && transform.scaleY == o.transform.scaleY &&
+               north == o.north;
+    }
+};
+
+} // namespace
+
+bool CPlanViewWindow::RepaintRemoval(const wxSize &size) {
+    KVD_LOG_CALL();
+    m_linesRemoved = false;
+    // Past this many areas one drawing of the map costs less than clipping to each of them.
+    constexpr size_t kMostAreas = 256;
+    std::vector<SDRect> areas;
+    SPlanViewDoc doc;
+    if (!Doc(doc) || !m_controller.RemovalDamage(doc, areas) || areas.size() > kMostAreas)
+        return false;
+    // The areas hold the lines whose selection changed as well.
+    m_selectionStale = false;
+    const SMapLayout before(m_controller, m_renderer);
+    std::vector<wxRect> rects;
+    m_removalPaint = true;
+    const bool drawn = DrawParts(size, doc, std::move(areas), rects);
+    m_removalPaint = false;
+    // Nothing drawn leaves the lines' geometry of the lines before; a layout or a local-to-world
+    // fit that moved draws everything elsewhere.
+    return drawn && !rects.empty() && SMapLayout(m_controller, m_renderer) == before;
+}
+
+bool CPlanViewWindow::DrawParts(const wxSize &size, const SPlanViewDoc &doc,
+                                std::vector<SDRect> areas, std::vector<wxRect> &rects) {
     // The parts are drawn on a picture of their own, of the map's size and unclipped, and only
     // their rectangles copied onto the map: a clipped target smooths the edges of strokes
     // otherwise than a whole one does.
     if (!m_part.IsOk() || m_part.GetWidth() != size.x || m_part.GetHeight() != size.y)
         m_part.Create(size.x, size.y, 24);
-    std::vector<wxRect> rects;
+    rects.clear();
     const wxRect client(0, 0, size.x, size.y);
     for (const SDRect &a : areas) {
         const wxRect r =
@@ -485,6 +568,8 @@ bool CPlanViewWindow::EnsureMap() {
     const wxSize size = GetClientSize();
     if (size.x <= 0 || size.y <= 0)
         return false;
+    if (MapCurrent(size) && m_linesRemoved && !RepaintRemoval(size))
+        m_mapValid = false;
     if (MapCurrent(size) && m_selectionStale && !RepaintSelection(size))
         m_mapValid = false;
     if (!MapCurrent(size)) {

@@ -59,6 +59,11 @@ public:
     // The document's selection changed: the next paint draws anew only where a line's
     // selection changed, with the pixels a whole drawing of the map would give.
     void SelectionChanged();
+    // Lines were removed from the project in place (moves as CPlanViewController::LinesRemoved
+    // takes them): the next paint draws anew only where the removal changed the map, with the
+    // pixels a whole drawing would give, when the map's layout stays as it was. A fit to the
+    // lines that keeps the map's rectangle (ZoomToFit) keeps this.
+    void LinesRemoved(const std::vector<CPlanViewController::LineMove> &moves);
 
     // The commands the document forwards.
     void ZoomToFit();
@@ -131,6 +136,13 @@ private:
     bool RepaintSelection(const wxSize &size);
     // Whether a change of the selection is drawn whole; the parts to draw otherwise.
     bool SelectionDrawnWhole(std::vector<SDRect> &areas);
+    // Draws the map again where a removal of lines changed it; false when it must be drawn
+    // whole.
+    bool RepaintRemoval(const wxSize &size);
+    // The parts of the map in areas drawn on m_part and copied onto the map; false when the
+    // drawing could not be made. rects becomes the parts within the window.
+    bool DrawParts(const wxSize &size, const SPlanViewDoc &doc, std::vector<SDRect> areas,
+                   std::vector<wxRect> &rects);
     // The whole drawing a command asked for, now and under the busy indicator when the last
     // one was long.
     void DrawNowWhenLong();
@@ -164,6 +176,8 @@ private:
     bool m_mapValid = false;
     bool m_mapWaits = false;       // a paint left the map for the end of long work
     bool m_selectionStale = false; // the map shows an earlier selection
+    bool m_linesRemoved = false;   // the map shows lines since removed (LinesRemoved)
+    bool m_removalPaint = false;   // a repaint of part of the map after lines were removed
     int m_mapDraws = 0;
     int m_partDraws = 0;
     std::chrono::steady_clock::duration m_lastDrawTime{};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "KVD3/KvdDataBlockInterface.h"
 #include "KVD_Edit/app/grid/GridInfo.h"
 #include "KVD_Edit/app/grid/GridInput.h"
 
@@ -161,4 +162,17 @@ public:
 
 private:
     int m_hint;
+};
+
+// The update after lines were removed from the project in place: every line of the query
+// interface as it was, with its new address or as removed, for the views that keep what they
+// showed of the lines kept.
+class CLinesRemovedHint : public CViewHint {
+public:
+    using LineMoves = std::vector<ORQ::CKvdDataBlockInterface_V110::SLineMove>;
+    CLinesRemovedHint(int hint, const LineMoves &moves) : CViewHint(hint), m_moves(moves) {}
+    const LineMoves &Moves() const { return m_moves; }
+
+private:
+    const LineMoves &m_moves;
 };

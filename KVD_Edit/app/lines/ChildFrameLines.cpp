@@ -291,7 +291,12 @@ bool CChildFrame::AfterLinesRemovedInPlace(const LineMoves &moves) {
 
     const bool fiducials = CGridRowBuilder::FiducialsPresent(*dbi);
     doc->SetFiducialsPresent(fiducials);
-    doc->UpdateAllViewsWithHint(nullptr, fiducials ? 1 : 0);
+    // The plan view keeps what it drew of the lines kept.
+    CLinesRemovedHint hint(fiducials ? 1 : 0, moves);
+    if (wxDocument *document = GetDocument())
+        document->UpdateAllViews(nullptr, &hint);
+    else
+        doc->UpdateAllViewsWithHint(nullptr, hint.GetHint());
     RestoreSelection();
     FitMapAfterLinesChanged();
     return true;

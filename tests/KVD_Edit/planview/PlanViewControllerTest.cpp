@@ -1,6 +1,10 @@
 #include "KVD_Edit/planview/PlanViewController.h"
+#include "KVD3/KVDXmlFile.h"
 #include "KVD3/KvdDataBlockInterface.h"
+#include "KVD3/XmlDom.h"
+#include "KVD_Edit/app/lines/LineDeleter.h"
 #include "KVD_Edit/app/shell/CommandIds.h"
+#include "KVD_Edit/planview/PlanLinesSource.h"
 #include "KVD_Edit/planview/PrgFont.h"
 #include "tests/KVD_Edit/planview/RecordingDC.h"
 #include "tests/support/PlanProject.h"
@@ -385,4 +389,78 @@ TEST(PlanViewController, KeysBecomeTheFramesCommands) {
     EXPECT_EQ(0, CPlanViewController::CommandForKey('A', false));
     EXPECT_EQ(0, CPlanViewController::CommandForKey('D', false));
     EXPECT_EQ(0, CPlanViewController::CommandForKey('B', true));
+}
+
+// After lines are removed in place, the map is drawn anew where the removed line drew; a
+// removal that joins two stroke groups draws every line of both as well (their strokes now
+// share a path where they overlap), and one that moves the lines' extent draws the map whole.
+TEST(PlanViewController, ARemovalDrawsAnewWhereTheLinesRemovedAndRegroupedLay) {
+    std::vector<PlanLineSpec> lines;
+    for (int i = 0; i < 40; ++i)
+        lines.push_back({"X" + std::to_string(100 + i), 0, double(i), 20, double(i), 2, {}});
+    std::vector<int> groups;
+    {
+        Plan plan(lines);
+        CLinesSource source;
+        ASSERT_TRUE(BuildLinesSource(source, plan.iface.get()));
+        groups = CKvdGprLines::LineGroups(source);
+    }
+    int inside = -1, ending = -1;
+    for (int i = 1; i + 1 < 39; ++i) {
+        if (inside < 0 && groups[i - 1] == groups[i] && groups[i] == groups[i + 1])
+            inside = i;
+        if (ending < 0 && groups[i] != groups[i + 1])
+            ending = i;
+    }
+    ASSERT_TRUE(inside >= 0 && ending >= 0) << "the lines form more than one group";
+    const struct {
+        const char *name;
+        int line;
+        bool partly;
+    } rows[] = {{"a line inside a group", inside, true},
+                {"a line ending a group", ending, true},
+                {"the line on the extent's top", 39, false}};
+    for (const auto &row : rows) {
+        SCOPED_TRACE(row.name);
+        Plan plan(lines);
+        plan.doc.queryGeneration = 1;
+        CPlanViewController view;
+        CRecordingDC dc(800, 500);
+        ASSERT_EQ(1, view.Paint(&dc, kClient, plan.doc));
+        const std::vector<RECT> drawn = view.DeviceLines().rects;
+        ORQ::CKVDXmlFile *file = plan.project.File();
+        const uint64_t before = file->GetFileHnd()->GetChangeCount();
+        const SDeleteResult removed = CLineDeleter::DeleteKVDEntries(
+            file, {SDeleteRow{"Grid", lines[static_cast<size_t>(row.line)].name}});
+        std::vector<CPlanViewController::LineMove> moves;
+        ASSERT_TRUE(plan.iface->RemoveLines(removed.lines, removed.sets, before,
+                                            file->GetFileHnd()->GetChangeCount(), moves));
+        plan.doc.queryGeneration = 2;
+        ASSERT_EQ(row.partly, view.LinesRemoved(plan.doc, moves));
+        if (!row.partly)
+            continue;
+        std::vector<SDRect> areas;
+        ASSERT_TRUE(view.RemovalDamage(plan.doc, areas));
+        const auto covered = [&areas](const RECT &r) {
+            for (const SDRect &a : areas)
+                if (a.left <= r.left && a.right >= r.right && a.top <= r.top &&
+                    a.bottom >= r.bottom)
+                    return true;
+            return false;
+        };
+        // An area for each line drawn anew, covering it (a group joined may move the ends of
+        // groups after it, whose lines are drawn too).
+        size_t redrawn = 0;
+        for (size_t i = 0; i < drawn.size(); ++i)
+            if (static_cast<int>(i) == row.line ||
+                (row.line == ending &&
+                 (groups[i] == groups[ending] || groups[i] == groups[ending + 1]))) {
+                ++redrawn;
+                EXPECT_TRUE(covered(drawn[i])) << "line " << i;
+            }
+        if (row.line == ending)
+            EXPECT_LE(redrawn, areas.size());
+        else
+            EXPECT_EQ(redrawn, areas.size());
+    }
 }
