@@ -48,7 +48,6 @@
 #include "KVD_Edit/app/shell/CommandIds.h"
 #include "KVD_Edit/app/shell/KVDVApp.h"
 #include "KVD_Edit/app/shell/MainFrame.h"
-#include "KVD_Edit/demo/GpsFixText.h"
 #include "KVD_Edit/planview/KVDVView.h"
 #include "KVD_Edit/planview/PlanViewWindow.h"
 #include "MedianReporter.h"
@@ -137,23 +136,7 @@ std::string WriteProject(const std::string &folder, int lines, EProjectKind kind
     const std::string path = kvdtest::WriteGridProject(folder, layout);
     if (!gps)
         return path;
-    const kvdgen::SGridPlacement placement;
-    for (const kvdtest::GridLineLayout &line : layout.lines) {
-        const kvdtest::Position &from = line.positions.front();
-        const kvdtest::Position &to = line.positions.back();
-        const int traces = static_cast<int>(std::lround((line.final - line.start) / line.step)) + 1;
-        std::vector<kvdgen::SGpsFix> fixes;
-        for (int t = 1; t <= traces; ++t) {
-            kvdgen::SGpsFix fix;
-            fix.trace = t;
-            fix.position = (t - 1) * line.step;
-            const double f = double(t - 1) / (traces - 1);
-            kvdgen::PlacementLatLong(placement, from.x + f * (to.x - from.x),
-                                     from.y + f * (to.y - from.y), fix.latitude, fix.longitude);
-            fixes.push_back(fix);
-        }
-        kvdtest::WriteFile(folder + "/" + line.name + ".GPS", kvdgen::GpsFileText(fixes));
-    }
+    kvdtest::WriteGpsAlongLines(folder, layout);
     return path;
 }
 

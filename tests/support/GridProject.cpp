@@ -1,5 +1,6 @@
 #include "tests/support/GridProject.h"
 
+#include "KVD_Edit/demo/GpsFixText.h"
 #include "tests/support/RadarLineGenerator.h"
 #include "tests/support/TestSupport.h"
 
@@ -7,6 +8,7 @@
 #include <cstdio>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace kvdtest {
 
@@ -166,6 +168,25 @@ GridProjectLayout ManyLines(int count, int fiducials) {
         layout.lines.push_back(l);
     }
     return layout;
+}
+
+void WriteGpsAlongLines(const std::string &folder, const GridProjectLayout &layout) {
+    const kvdgen::SGridPlacement placement;
+    for (const GridLineLayout &line : layout.lines) {
+        const Position &from = line.positions.front(), &to = line.positions.back();
+        const int traces = static_cast<int>(std::lround((line.final - line.start) / line.step)) + 1;
+        std::vector<kvdgen::SGpsFix> fixes;
+        for (int t = 1; t <= traces; ++t) {
+            kvdgen::SGpsFix fix;
+            fix.trace = t;
+            fix.position = (t - 1) * line.step;
+            const double f = double(t - 1) / (traces - 1);
+            kvdgen::PlacementLatLong(placement, from.x + f * (to.x - from.x),
+                                     from.y + f * (to.y - from.y), fix.latitude, fix.longitude);
+            fixes.push_back(fix);
+        }
+        WriteFile(folder + "/" + line.name + ".GPS", kvdgen::GpsFileText(fixes));
+    }
 }
 
 } // namespace kvdtest

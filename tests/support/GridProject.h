@@ -59,4 +59,8 @@ std::string TopoFileText(int traces);
 // fiducials comments "FID1", "FID2", ... along it.
 GridProjectLayout ManyLines(int count, int fiducials = 0);
 
+// Writes beside each line of layout in folder its GPS file (<name>.GPS): a fix at each trace,
+// along the line's first to last position, placed in the world as the demo survey is.
+void WriteGpsAlongLines(const std::string &folder, const GridProjectLayout &layout);
+
 } // namespace kvdtest

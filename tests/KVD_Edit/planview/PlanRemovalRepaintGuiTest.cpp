@@ -4,7 +4,6 @@
 #include "KVD_Edit/app/grid/ChildFrame.h"
 #include "KVD_Edit/app/grid/KVDGridView.h"
 #include "KVD_Edit/app/shell/CommandIds.h"
-#include "KVD_Edit/demo/GpsFixText.h"
 #include "KVD_Edit/planview/PlanLinesSource.h"
 #include "KVD_Edit/planview/PlanViewWindow.h"
 #include "tests/support/GridProject.h"
@@ -46,22 +45,7 @@ std::string WriteSurvey(const std::string &folder) {
         line.gpsEntry = true;
     }
     const std::string path = WriteGridProject(folder, layout);
-    const kvdgen::SGridPlacement placement;
-    for (const GridLineLayout &line : layout.lines) {
-        const Position &from = line.positions.front(), &to = line.positions.back();
-        const int traces = static_cast<int>(std::lround((line.final - line.start) / line.step)) + 1;
-        std::vector<kvdgen::SGpsFix> fixes;
-        for (int t = 1; t <= traces; ++t) {
-            kvdgen::SGpsFix fix;
-            fix.trace = t;
-            fix.position = (t - 1) * line.step;
-            const double f = double(t - 1) / (traces - 1);
-            kvdgen::PlacementLatLong(placement, from.x + f * (to.x - from.x),
-                                     from.y + f * (to.y - from.y), fix.latitude, fix.longitude);
-            fixes.push_back(fix);
-        }
-        WriteFile(folder + "/" + line.name + ".GPS", kvdgen::GpsFileText(fixes));
-    }
+    WriteGpsAlongLines(folder, layout);
     return path;
 }
 
