@@ -14,7 +14,6 @@
 #include "KVD_Edit/app/grid/KVDGridView.h"
 #include "KVD_Edit/app/grid/LineReads.h"
 #include "KVD_Edit/app/grid/SplitterLayout.h"
-#include "KVD_Edit/app/lines/FiducialImporter.h"
 #include "KVD_Edit/app/shell/CodeLogger.h"
 #include "KVD_Edit/app/shell/CommandIds.h"
 #include "KVD_Edit/app/shell/KVDVApp.h"
@@ -72,19 +71,6 @@ public:
         for (size_t i = 0; i < paths.size(); ++i)
             m_ahead.Keep(paths[i], std::move(texts[i]));
     }
-    // A project that asks for its fiducials has them read on a share by the readers of its
-    // lines, each line's right after its files were found: the import after the load takes them.
-    CLineReads::ReadAlong ReadAlongLines(int readers) override {
-        const CMapperSettings *settings = m_doc.GetMapperSettings();
-        if (readers <= 1 || !settings || !settings->FiducialsNotImported)
-            return {};
-        return
-            [this](const std::shared_ptr<const ORQ::Tamsel> &header, const std::string &dt1Path) {
-                if (const ORQ::STamsel *values = header->GetTamsel())
-                    m_marks.Keep(header, CFiducialImporter::ReadFoundMarks(*values, dt1Path));
-            };
-    }
-    const CFiducialImporter::CMarksReadAlong &Marks() const { return m_marks; }
     int LoadTopoFile(const std::string &path, int set, int line, int traces) override {
         CGPSInfo *gps = m_doc.GetGPSInfo();
         return gps ? CGPSDataSample().LoadTopoFile(gps, path.c_str(), set, line, traces, false)
@@ -121,8 +107,6 @@ private:
     CGpsFileMemo &m_gpsFiles;
     // The load's GPS files read ahead (on a share), by their paths as the load gives them.
     CGpsFilesReadAhead m_ahead;
-    // The fiducial marks read along with the lines (on a share, for a project that asks for them).
-    CFiducialImporter::CMarksReadAlong m_marks;
     // The rows whose GPS file was attached (the load's rows: they live until it ends).
     std::vector<const SGridInfo *> m_attached;
 };
@@ -447,7 +431,7 @@ void CChildFrame::LoadKVD(const std::string &path, bool alreadyOpen, bool report
     // an import has run.
     CMapperSettings *settings = doc->GetMapperSettings();
     if (settings && settings->FiducialsNotImported &&
-        UpdateFidDetails(&m_earlierHeaders, result.filesWrittenAtRead, false, &hooks.Marks()))
+        UpdateFidDetails(&m_earlierHeaders, result.filesWrittenAtRead))
         settings->FiducialsNotImported = false;
 }
 

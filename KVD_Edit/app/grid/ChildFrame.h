@@ -7,7 +7,6 @@
 #include "KVD_Edit/app/grid/GridRowBuilder.h"
 #include "KVD_Edit/app/grid/ProjectFrame.h"
 #include "KVD_Edit/app/grid/SplitterLayout.h"
-#include "KVD_Edit/app/lines/FiducialImporter.h"
 #include "KVD_Edit/app/shell/SplashDlg.h"
 
 #include "orq_utils/Measure.h"
@@ -101,10 +100,8 @@ public:
     // stood at filesWrittenAtRead), by the rows' data file names: they are not read again, and
     // the reload this posts takes them over. Rows whose files cannot be read or disagree keep their
     // comments; reportKept shows one message naming them (a load has named their files already).
-    // marks, when given, holds the marks the load read along with the headers' lines.
     bool UpdateFidDetails(RowHeaders *headers = nullptr, unsigned long filesWrittenAtRead = 0,
-                          bool reportKept = false,
-                          const CFiducialImporter::CMarksReadAlong *marks = nullptr);
+                          bool reportKept = false);
 
     // The edit request the editing dialog fills and the edit engine carries out.
     using EditData = SEditData;

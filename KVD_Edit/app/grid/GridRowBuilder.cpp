@@ -619,8 +619,7 @@ bool HasKnownHeader(const CGridRowBuilder::SInput &input, const std::string &dat
 // Reads the files of the radar rows' lines, in the rows' order, before the rows are built: all
 // of a folder's lines with one look at it, several at once on a share. A row with an earlier
 // header is left to its build, which takes that header where it still holds.
-void ReadLines(const CGridRowBuilder::SInput &input, IGridLoadHooks &hooks, CLineFileFinder &finder,
-               SPassReads &pass) {
+void ReadLines(const CGridRowBuilder::SInput &input, CLineFileFinder &finder, SPassReads &pass) {
     using Interface = ORQ::CKvdDataBlockInterface_V110;
     Interface *dbi = input.dbi;
     const int lineCount = dbi->GetNumLines(-1, LT_ANY);
@@ -647,8 +646,7 @@ void ReadLines(const CGridRowBuilder::SInput &input, IGridLoadHooks &hooks, CLin
                                                finder.SharedListing(ORQ::FolderOf(dt1))));
         }
     }
-    const int readers = CLineReads::ReadersFor(input.projectFolder);
-    pass.reads.ReadAll(readers, hooks.ReadAlongLines(readers));
+    pass.reads.ReadAll(CLineReads::ReadersFor(input.projectFolder));
 }
 
 // On a share, the GPS files the project attaches to its lines are read before the rows are
@@ -940,7 +938,7 @@ CGridRowBuilder::SResult CGridRowBuilder::Build(const SInput &input, IGridLoadHo
     const CLineFileNames names = LineFileNames(*dbi, lineCount);
     CLineFileFinder finder(&names);
     SPassReads pass;
-    ReadLines(input, hooks, finder, pass);
+    ReadLines(input, finder, pass);
     ReadGpsFilesAhead(input, hooks, finder, pass);
     std::set<std::string> lineFolders;
     result.headers.reserve(static_cast<size_t>(std::max(lineCount, 0)));

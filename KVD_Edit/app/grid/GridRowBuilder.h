@@ -2,7 +2,6 @@
 
 #include "KVD_Edit/app/grid/GridInfo.h"
 #include "KVD_Edit/app/grid/LineFileNames.h"
-#include "KVD_Edit/app/grid/LineReads.h"
 
 #include "Tamsel/Tamsel.h"
 #include "orq_utils/storage/FolderListing.h"
@@ -34,9 +33,6 @@ public:
     // readers at once; a later LoadGpsFile of one takes it as read then. Hooks without GPS data
     // read none.
     virtual void ReadGpsFilesAhead(const std::vector<std::string> & /*paths*/, int /*readers*/) {}
-    // What the load's readers read along with each line, when readers read them at once (on a
-    // share); empty for nothing. It runs on the readers' threads.
-    virtual CLineReads::ReadAlong ReadAlongLines(int /*readers*/) { return {}; }
     // Reads a topography (position/elevation) file into a line (CGPSDataSample::LoadTopoFile):
     // 0 when it loaded, else a negative value. Hooks without GPS data read none.
     virtual int LoadTopoFile(const std::string & /*path*/, int /*set*/, int /*line*/,

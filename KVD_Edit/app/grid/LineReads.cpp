@@ -58,7 +58,7 @@ int CLineReads::ReadersFor(const std::string &folder) {
     return ORQ::LocksReachOtherComputers(folder) ? 1 : kShareReaders;
 }
 
-void CLineReads::ReadListed(size_t index, const ReadAlong &along) {
+void CLineReads::ReadListed(size_t index) {
     SRead &read = m_reads[index];
     const SLine &line = m_lines[index];
     auto header = std::make_shared<ORQ::Tamsel>();
@@ -66,8 +66,6 @@ void CLineReads::ReadListed(size_t index, const ReadAlong &along) {
     if (read.loaded)
         read.holds =
             CDT1File::TraceCapacity(read.dt1Path, header->GetTamsel()->m_points, *line.dt1Folder);
-    if (read.loaded && along)
-        along(header, read.dt1Path);
     read.header = std::move(header);
 }
 
@@ -92,23 +90,23 @@ void CLineReads::ReadAgain(size_t index) {
     read.again = true;
 }
 
-void CLineReads::ReadThroughListings(int readers, const ReadAlong &along) {
+void CLineReads::ReadThroughListings(int readers) {
     std::vector<size_t> shared;
     for (size_t i = 0; i < m_lines.size(); ++i) {
         if (!m_lines[i].listed)
             continue;
         if (m_lines[i].aside) {
             BusyTick();
-            ReadListed(i, along);
+            ReadListed(i);
         } else {
             shared.push_back(i);
         }
     }
-    ForEachAtOnce(shared.size(), readers, [&](size_t k) { ReadListed(shared[k], along); });
+    ForEachAtOnce(shared.size(), readers, [&](size_t k) { ReadListed(shared[k]); });
 }
 
-void CLineReads::ReadAll(int readers, const ReadAlong &along) {
-    ReadThroughListings(readers, along);
+void CLineReads::ReadAll(int readers) {
+    ReadThroughListings(readers);
     LookAndReadAgain();
 }
 

@@ -52,15 +52,11 @@ public:
     size_t Add(const std::string &hdPath, const std::string &dt1Path,
                std::shared_ptr<const ORQ::CFolderListing> hdFolder,
                std::shared_ptr<const ORQ::CFolderListing> dt1Folder);
-    // What a reader reads along with a line it read through the listings, right after it, on
-    // the reader's thread: the line's header (loaded) and its trace file as found.
-    using ReadAlong = std::function<void(const std::shared_ptr<const ORQ::Tamsel> &header,
-                                         const std::string &dt1Path)>;
     // Reads every line added, readers at once (at least one: the calling thread): the two steps
     // below, one after the other.
-    void ReadAll(int readers, const ReadAlong &along = ReadAlong());
+    void ReadAll(int readers);
     // The reads through the listings, readers at once.
-    void ReadThroughListings(int readers, const ReadAlong &along = ReadAlong());
+    void ReadThroughListings(int readers);
     // One look at each folder read through; the lines it does not vouch for, and those whose
     // folders' times could not tell, read through the pair reader.
     void LookAndReadAgain();
@@ -78,8 +74,8 @@ private:
         bool listed = false; // both folders' times can tell: read through the listings
         bool aside = false;  // read by the calling thread alone (a record of a write stands)
     };
-    // Reads line index through its listings, and what along reads with it.
-    void ReadListed(size_t index, const ReadAlong &along);
+    // Reads line index through its listings.
+    void ReadListed(size_t index);
     // Reads line index through the pair reader.
     void ReadAgain(size_t index);
 

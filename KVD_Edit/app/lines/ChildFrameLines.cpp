@@ -126,11 +126,10 @@ constexpr int kNotReadAhead = -1000;
 
 // The marks of the rows whose headers a load read, with their trace files as found, read ahead of
 // the pass readers at once (by row; kNotReadAhead for the others): on a share several lines'
-// requests are in flight at once. The marks the load read along with a header are taken as read
-// then. One reader reads nothing ahead: the pass reads each row's.
+// requests are in flight at once. One reader reads nothing ahead: the pass reads each row's.
 std::vector<CFiducialImporter::SMarksRead>
 MarksReadAhead(const KVDGridView &grid, const std::vector<const RowHeaders::value_type *> &found,
-               int readers, const CFiducialImporter::CMarksReadAlong *along) {
+               int readers) {
     std::vector<CFiducialImporter::SMarksRead> ahead;
     if (readers <= 1)
         return ahead;
@@ -139,13 +138,8 @@ MarksReadAhead(const KVDGridView &grid, const std::vector<const RowHeaders::valu
     for (size_t i = 0; i < found.size(); ++i) {
         const SRowHeader *header = found[i] ? &found[i]->second : nullptr;
         ahead[i].result = kNotReadAhead;
-        if (!header || !header->header || !header->header->GetTamsel() ||
-            header->traceFilePath.empty() || !grid.GetRowInfo(static_cast<int>(i)))
-            continue;
-        if (const CFiducialImporter::SMarksRead *read =
-                along ? along->Find(header->header.get()) : nullptr)
-            ahead[i] = *read;
-        else
+        if (header && header->header && header->header->GetTamsel() &&
+            !header->traceFilePath.empty() && grid.GetRowInfo(static_cast<int>(i)))
             rows.push_back(i);
     }
     ForEachAtOnce(rows.size(), readers, [&](size_t k) {
@@ -303,8 +297,7 @@ bool CChildFrame::AfterLinesRemovedInPlace(const LineMoves &moves) {
 }
 
 bool CChildFrame::UpdateFidDetails(RowHeaders *headers, unsigned long filesWrittenAtRead,
-                                   bool reportKept,
-                                   const CFiducialImporter::CMarksReadAlong *marks) {
+                                   bool reportKept) {
     KVD_LOG_CALL();
     IGridDocument *doc = GetGridDocument();
     ORQ::CKVDXmlFile *file = GetKvdFilePtr();
@@ -321,7 +314,7 @@ bool CChildFrame::UpdateFidDetails(RowHeaders *headers, unsigned long filesWritt
     const SGridInfo none;
     const auto rowHeaders = HeadersOfRows(*m_gridView, headers);
     const std::vector<CFiducialImporter::SMarksRead> ahead =
-        MarksReadAhead(*m_gridView, rowHeaders, CLineReads::ReadersFor(GetProjectFolder()), marks);
+        MarksReadAhead(*m_gridView, rowHeaders, CLineReads::ReadersFor(GetProjectFolder()));
     // Rows kept, by row.
     std::map<int, SKeptFiducials> kept;
     // The rows whose trace files were read through the listings their headers were found by:

@@ -168,20 +168,6 @@ CFiducialImporter::SMarksRead CFiducialImporter::ReadFoundMarks(const ORQ::STams
     return read;
 }
 
-void CFiducialImporter::CMarksReadAlong::Keep(std::shared_ptr<const ORQ::Tamsel> header,
-                                              SMarksRead read) {
-    const std::lock_guard<std::mutex> held(m_lock);
-    const ORQ::Tamsel *key = header.get();
-    m_reads[key] = std::make_pair(std::move(header), std::move(read));
-}
-
-const CFiducialImporter::SMarksRead *
-CFiducialImporter::CMarksReadAlong::Find(const ORQ::Tamsel *header) const {
-    const std::lock_guard<std::mutex> held(m_lock);
-    const auto at = m_reads.find(header);
-    return at == m_reads.end() ? nullptr : &at->second.second;
-}
-
 int CFiducialImporter::ReadMarks(const std::string &headerPath, std::vector<SFiducialMark> &marks,
                                  const ORQ::STamsel *header, const std::string &traceFilePath,
                                  ETraceFileFault *fault, const ORQ::CFileStamp *headerState,

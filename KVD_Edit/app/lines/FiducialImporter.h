@@ -2,14 +2,10 @@
 
 #include "orq_utils/Measure.h"
 
-#include <memory>
-#include <mutex>
 #include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace ORQ {
-class Tamsel;
 class CFileStamp;
 class CKVDXmlFile;
 class CListedPair;
@@ -71,24 +67,6 @@ public:
     // Reads the marks of the trace file at traceFilePath (as found) with header's counts, as
     // ReadMarks does with lookLater: without a tick of the busy display, for a reader thread.
     static SMarksRead ReadFoundMarks(const ORQ::STamsel &header, const std::string &traceFilePath);
-
-    // The marks a load's readers read on a share right after each line's header and trace
-    // file, in the same visit: the client still knows the trace file's name then, and looking a
-    // name up in a share's folder is a round trip that waits for every other one. By the header
-    // object the load read, which is kept with them (no other header can take its place);
-    // kept by several readers at once.
-    class CMarksReadAlong {
-    public:
-        void Keep(std::shared_ptr<const ORQ::Tamsel> header, SMarksRead read);
-        // What was read along with header; nullptr when nothing was.
-        const SMarksRead *Find(const ORQ::Tamsel *header) const;
-
-    private:
-        mutable std::mutex m_lock;
-        std::unordered_map<const ORQ::Tamsel *,
-                           std::pair<std::shared_ptr<const ORQ::Tamsel>, SMarksRead>>
-            m_reads;
-    };
 
     static int ReadMarks(const std::string &headerPath, std::vector<SFiducialMark> &marks,
                          const ORQ::STamsel *header = nullptr,

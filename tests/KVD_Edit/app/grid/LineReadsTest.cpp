@@ -11,12 +11,9 @@
 
 #include <chrono>
 #include <cstdio>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
-#include <vector>
 
 using namespace kvdtest;
 
@@ -76,9 +73,7 @@ TEST(LineReads, ALineWrittenAfterItsReadIsReadAgainAsOneWriteLeftIt) {
 }
 
 // Several readers at once give each line what one reader gives it, in its place: lines whose
-// header is missing, is no header, or whose trace file is short among them. What they read
-// along with a line is given that line's own header and trace file, once, and only where its
-// header loaded.
+// header is missing, is no header, or whose trace file is short among them.
 TEST(LineReads, SeveralReadersAtOnceReadWhatOneReads) {
     CaptureSink sink;
     constexpr int kLines = 60;
@@ -91,13 +86,7 @@ TEST(LineReads, SeveralReadersAtOnceReadWhatOneReads) {
     lines.AddTo(one, kLines);
     lines.AddTo(many, kLines);
     one.ReadAll(1);
-    std::mutex lock;
-    std::map<const ORQ::Tamsel *, std::vector<std::string>> along;
-    many.ReadAll(CLineReads::kShareReaders,
-                 [&](const std::shared_ptr<const ORQ::Tamsel> &header, const std::string &dt1) {
-                     const std::lock_guard<std::mutex> held(lock);
-                     along[header.get()].push_back(dt1);
-                 });
+    many.ReadAll(CLineReads::kShareReaders);
     ASSERT_EQ(one.Count(), many.Count());
     for (size_t i = 0; i < one.Count(); ++i) {
         SCOPED_TRACE(i);
@@ -109,11 +98,7 @@ TEST(LineReads, SeveralReadersAtOnceReadWhatOneReads) {
         EXPECT_EQ(a.header->GetLastMessage(), b.header->GetLastMessage());
         EXPECT_EQ(a.again, b.again);
         EXPECT_EQ(a.listed.Holds(), b.listed.Holds());
-        const auto given = along.find(b.header.get());
-        EXPECT_EQ(given == along.end() ? std::vector<std::string>() : given->second,
-                  b.loaded ? std::vector<std::string>{b.dt1Path} : std::vector<std::string>());
     }
-    EXPECT_EQ(along.size(), size_t(kLines - 2));
     EXPECT_FALSE(many.At(7).loaded);
     EXPECT_FALSE(many.At(20).loaded);
     EXPECT_EQ(many.At(33).holds, 0);
